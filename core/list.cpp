@@ -1,0 +1,204 @@
+// The statement record, the statement formats (listing layout and emitted
+// bytes), listing pages, error letters and message lines.
+#include "vorn.h"
+
+namespace vorn {
+
+int operand_type;
+int opcode;
+std::uint8_t prebyte, prebyte1;
+std::uint16_t byte, byte1, word;
+int ppc;
+std::array<std::uint8_t, DB_MAX> string;
+int strptr;
+std::array<std::uint16_t, DW_MAX> dwlist;
+std::array<int, DW_MAX> dwrflag;
+int dwptr;
+int error;
+int rflag;
+int opflag;
+
+int line, linemax, page, linenum;
+std::string title;
+
+namespace {
+
+constexpr int DEFAULT_LINEMAX = 56;
+constexpr int COUNTED_FORMATS = 89;  // formats above this print no line
+
+struct ErrorKind {
+    int bit;
+    char letter;
+    std::string_view message;
+};
+
+// Highest bit first: the letter shown is the first set bit of this table.
+constexpr std::array<ErrorKind, 10> error_kinds = {{
+    {ERR_SEGMENT, 'S', "  *** Segment error\n"},
+    {ERR_MULTIPLE, 'M', "  *** Multidefined Label\n"},
+    {ERR_UNDEFINED, 'U', "  *** Undefined Label\n"},
+    {ERR_REGISTER, 'R', "  *** Invalid register definition\n"},
+    {ERR_RANGE, 'A', "  *** Address out of range\n"},
+    {ERR_MNEMONIC, 'I', "  *** Illegal Mnemonic\n"},
+    {ERR_VALUE, 'V', "  *** Operand value error\n"},
+    {ERR_BYTE, 'O', "  *** Byte overflow error\n"},
+    {ERR_LENGTH, 'L', "  *** List length error\n"},
+    {ERR_SYNTAX, 'X', "  *** Operand syntax error\n"},
+}};
+
+char error_letter() {
+    for (const auto& k : error_kinds)
+        if (error & k.bit) return k.letter;
+    return ' ';
+}
+
+void page_header(Stream& s) {
+    s.put("Tessik Assembler\t");
+    s.rjust(title, 50);
+    s.put("\tPage ");
+    s.ljust(std::to_string(page), 3);
+    s.put("\n Line  Addr Object Code\tSource Code\n\n");
+    ++page;
+    line = 3;
+}
+
+// Prints the listing line of the current statement.
+void print_line(Stream& s, char letter, std::string_view text) {
+    auto addr = [&s](int v) {
+        s.put(' ');
+        s.hex(static_cast<std::uint32_t>(v), 4);
+    };
+    auto b2 = [&s](int v) {
+        s.put(' ');
+        s.hex(static_cast<std::uint32_t>(v), 2);
+    };
+    auto w4 = [&s](int v) {
+        s.put(' ');
+        s.hex(static_cast<std::uint32_t>(v), 4);
+    };
+    s.put(letter);
+    s.dec0(linenum, 5);
+    switch (operand_type) {
+    case FMT_TEXT: s.put("\t\t\t"); break;
+    case FMT_OP: addr(ppc), b2(opcode & 0xFF), s.put("\t\t"); break;
+    case FMT_OPBYTE: addr(ppc), b2(opcode & 0xFF), b2(byte), s.put('\t'); break;
+    case FMT_OPWORD:
+    case FMT_OPWORDHI: addr(ppc), b2(opcode & 0xFF), w4(word), s.put(tflag()), s.put('\t'); break;
+    case FMT_ORG: s.put("      "), s.hex(word, 4), s.put('\t'); break;
+    case FMT_ENDSTART: addr(ppc), w4(word), s.put(tflag()), s.put('\t'); break;
+    case FMT_END: addr(ppc), s.put("\t\t"); break;
+    case FMT_VALUE: s.put("      "), s.hex(word, 4), s.put(tflag()), s.put('\t'); break;
+    case FMT_DS: addr(ppc), w4(word), s.put('\t'); break;
+    case FMT_OPB1B: addr(ppc), b2(opcode & 0xFF), b2(byte1), b2(byte), s.put('\t'); break;
+    case FMT_OPBB1: addr(ppc), b2(opcode & 0xFF), b2(byte), b2(byte1), s.put('\t'); break;
+    case FMT_PRE: addr(ppc), b2(prebyte), b2(opcode & 0xFF), s.put('\t'); break;
+    case FMT_PREBYTE: addr(ppc), b2(prebyte), b2(opcode & 0xFF), b2(byte), s.put('\t'); break;
+    case FMT_PREWORD:
+        addr(ppc), b2(prebyte), b2(opcode & 0xFF), w4(word), s.put(tflag()), s.put('\t');
+        break;
+    case FMT_PRE2DISP: addr(ppc), b2(prebyte), b2(prebyte1), b2(byte), b2(opcode & 0xFF), s.put('\t'); break;
+    case FMT_PREDISPIMM: addr(ppc), b2(prebyte), b2(opcode & 0xFF), b2(byte), b2(byte1), s.put('\t'); break;
+    case FMT_DB:
+        addr(ppc), s.put(' ');
+        for (int i = 0; i < 4; ++i) {
+            if (i < strptr) {
+                s.hex(string[i], 2);
+                s.put(' ');
+            } else {
+                s.put("   ");
+            }
+        }
+        break;
+    case FMT_DW:
+        addr(ppc), s.put(' ');
+        for (int i = 0; i < 2; ++i) {
+            if (i < dwptr) {
+                s.hex(dwlist[i], 4);
+                s.put(' ');
+            } else {
+                s.put("     ");
+            }
+        }
+        s.put("  ");
+        break;
+    case FMT_SKIP: addr(ppc), s.put("~\t\t"); break;
+    default: return;
+    }
+    s.put(text);
+}
+
+// Hands the statement's bytes to the object output.
+void emit() {
+    switch (operand_type) {
+    case FMT_OP: bytout(opcode); break;
+    case FMT_OPBYTE: bytout(opcode), bytout(byte); break;
+    case FMT_OPWORD: bytout(opcode), wrdout(word); break;
+    case FMT_ORG:
+    case FMT_END:
+    case FMT_DS:
+    case FMT_SKIP: brkout(); break;
+    case FMT_OPB1B: bytout(opcode), bytout(byte1), bytout(byte); break;
+    case FMT_OPBB1: bytout(opcode), bytout(byte), bytout(byte1); break;
+    case FMT_OPWORDHI: bytout(opcode), bytout(word >> 8), bytout(word); break;
+    case FMT_PRE: bytout(prebyte), bytout(opcode); break;
+    case FMT_PREBYTE: bytout(prebyte), bytout(opcode), bytout(byte); break;
+    case FMT_PREWORD: bytout(prebyte), bytout(opcode), wrdout(word); break;
+    case FMT_PRE2DISP: bytout(prebyte), bytout(prebyte1), bytout(byte), bytout(opcode); break;
+    case FMT_PREDISPIMM: bytout(prebyte), bytout(opcode), bytout(byte), bytout(byte1); break;
+    case FMT_DB:
+        for (int i = 0; i < strptr; ++i) bytout(string[i]);
+        break;
+    case FMT_DW: {
+        int saved = rflag;
+        for (int i = 0; i < dwptr; ++i) {
+            rflag = dwrflag[i];
+            wrdout(dwlist[i]);
+        }
+        rflag = saved;
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+void reset_listing() {
+    operand_type = opcode = 0;
+    prebyte = prebyte1 = 0;
+    byte = byte1 = word = 0;
+    ppc = 0;
+    string.fill(0);
+    strptr = 0;
+    dwlist.fill(0);
+    dwrflag.fill(0);
+    dwptr = 0;
+    error = rflag = opflag = 0;
+    line = 100;
+    linemax = DEFAULT_LINEMAX;
+    page = 1;
+    linenum = 1;
+    title.clear();
+}
+
+void list(std::string_view text, Stream* s) {
+    bool console = s == &con_err;
+    bool printing = s != nullptr && pass == 2;
+    if (printing && !console && linemax != 0 && line > linemax) page_header(*s);
+    if (printing) print_line(*s, error_letter(), text);
+    if (!console) emit();
+    if (printing && !console && operand_type <= COUNTED_FORMATS) ++line;
+    if (printing && vrbflag && error != 0) {
+        s->put("\t\t\t");
+        const char* start = buf.c_str();
+        for (const char* p = start; p < cptr; ++p) s->put(' ');
+        s->put("^\n");
+        for (const auto& k : error_kinds) {
+            if (!(error & k.bit)) continue;
+            s->put(k.message);
+            if (!console) ++line;
+        }
+    }
+}
+
+}  // namespace vorn

@@ -1,0 +1,35 @@
+// Binary image writer: the emitted bytes as a flat image from the first
+// emitted byte on; forward gaps are filled with zero bytes.
+#include "vorn.h"
+
+namespace vorn {
+
+namespace {
+
+// The image covers the 64 KiB address space: gaps are filled up to here only.
+constexpr int IMAGE_END = 0x10000;
+
+}  // namespace
+
+void b_preamble() {}
+
+void b_bytout(int b) {
+    if (pass == 2) oout.put(static_cast<char>(b));
+    opc = (opc + 1) & PC_MASK;
+}
+
+void b_wrdout(int w) {
+    b_bytout(w & 0xFF);
+    b_bytout((w >> 8) & 0xFF);
+}
+
+void b_brkout() {
+    if (pc == opc) return;
+    if (opc != 0 && pass == 2)
+        for (int a = opc; a < pc && a < IMAGE_END; ++a) oout.put('\0');
+    opc = pc;
+}
+
+void b_endrcd() {}
+
+}  // namespace vorn

@@ -1,0 +1,160 @@
+// Symbol table: records kept in name order with a hash index beside them,
+// the name scanner, and the symbol report.
+#include <map>
+#include <unordered_map>
+
+#include "vorn.h"
+
+namespace vorn {
+
+int symmaxlen;
+
+namespace {
+
+// Ordered by name (byte order, as strcmp); nodes never move.
+std::map<std::string, Symbol, std::less<>> table;
+std::unordered_map<std::string_view, Symbol*> index;
+
+bool is_alpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void reset_symbols() {
+    index.clear();
+    table.clear();
+    symmaxlen = 0;
+}
+
+bool is_symf(int c) { return is_alpha(c) || c == '_' || c == '?' || c == '.' || c == '@'; }
+
+bool is_sym(int c) {
+    return is_alpha(c) || is_digit(c) || c == '$' || c == '_' || c == '.' || c == '@' || c == '?';
+}
+
+std::string parse_sym() {
+    std::string name;
+    while (is_sym(*cptr)) {
+        char c = *cptr++;
+        if (c == '$') continue;
+        name.push_back(c);
+        if (name.size() == NAME_MAX) {
+            while (is_sym(*cptr)) ++cptr;
+            break;
+        }
+    }
+    return name;
+}
+
+Symbol* enter_sym(const std::string& name) {
+    if (pass != 1) return nullptr;
+    auto [it, fresh] = table.try_emplace(name);
+    Symbol& s = it->second;
+    if (fresh) {
+        s.name = name;
+        index.emplace(it->first, &s);
+        if (static_cast<int>(name.size()) > symmaxlen) symmaxlen = static_cast<int>(name.size());
+        s.addr = pc;
+        s.flag = SYM_RELOC;
+        s.seg = segment();
+    }
+    return &s;
+}
+
+Symbol* find_sym(std::string_view name) {
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
+}
+
+void set_addr(const std::string& name, int value) {
+    if (Symbol* s = find_sym(name)) {
+        s->addr = value;
+        s->flag &= ~SYM_UNDEF;
+    }
+}
+
+void set_flag(const std::string& name, std::uint32_t value, int mode) {
+    Symbol* s = find_sym(name);
+    if (!s) return;
+    switch (mode) {
+    case 0: s->flag = value; break;
+    case 1: s->flag |= value; break;
+    case 2: s->flag &= value; break;
+    default: break;
+    }
+}
+
+void set_seg(const std::string& name, int seg) {
+    if (Symbol* s = find_sym(name)) s->seg = seg;
+}
+
+int get_addr(const std::string& name) {
+    Symbol* s = find_sym(name);
+    return s ? s->addr : 0;
+}
+
+std::uint32_t get_flag(const std::string& name) {
+    Symbol* s = find_sym(name);
+    return s ? s->flag : 0;
+}
+
+char disp(std::uint32_t flag) {
+    if (flag & SYM_S) return 'S';
+    if (flag & SYM_PUBLIC) return 'P';
+    if (flag & SYM_EXTERN) return 'X';
+    if (flag & SYM_RELOC) return 'R';
+    return ' ';
+}
+
+char dispm(std::uint32_t flag) {
+    if (flag & SYM_REFER) return 'M';
+    if (flag & SYM_UNDEF) return 'U';
+    return ' ';
+}
+
+void dump_sym(Stream& s) {
+    if (!s.is_open()) return;
+    line = 100;
+    int count = 0;
+    for (const auto& [name, sym] : table) {
+        if (count % 2 == 0 && line > linemax && linemax != 0) {
+            s.put("Tessik Assembler\t");
+            s.rjust(title, 50);
+            s.put("\tPage ");
+            s.ljust(std::to_string(page), 3);
+            s.put('\n');
+            for (int i = 0; i < 2; ++i) {
+                s.rjust("Symbol", 50);
+                s.put(" Addr Flag  Seg Val2 Val3  ");
+                s.put(i == 0 ? "  " : "\n\n");
+            }
+            ++page;
+            line = 3;
+        }
+        s.rjust(name, 50);
+        s.put(' ');
+        s.hex(static_cast<std::uint32_t>(sym.addr), 4);
+        s.put(' ');
+        s.hex(sym.flag, 4);
+        s.put(' ');
+        s.hex(static_cast<std::uint32_t>(sym.seg), 4);
+        s.put(' ');
+        s.hex(static_cast<std::uint32_t>(sym.val2), 4);
+        s.put(' ');
+        s.hex(static_cast<std::uint32_t>(sym.val3), 4);
+        s.put(' ');
+        s.put(disp(sym.flag));
+        s.put(dispm(sym.flag));
+        s.put(' ');
+        if (++count % 2 == 0) {
+            s.put('\n');
+            ++line;
+        }
+    }
+    s.put('\n');
+    s.put("Maximum Symbol Length is ");
+    s.dec(symmaxlen);
+    s.put('\n');
+}
+
+}  // namespace vorn

@@ -1,0 +1,516 @@
+// Driver: command line, output files, the two passes and the per-line loop;
+// the source reader with its include stack, the label scanner, the scanning
+// primitives and the buffered output streams.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "vorn.h"
+
+namespace vorn {
+
+// ---- Buffered output streams ----
+
+Stream::~Stream() {
+    if (file_ && owned_) std::fclose(file_);
+}
+
+bool Stream::create(const std::string& path, bool binary) {
+    close();
+    file_ = std::fopen(path.c_str(), binary ? "wb" : "w");
+    owned_ = true;
+    check_ = true;
+    name_ = path;
+    buf_.clear();
+    return file_ != nullptr;
+}
+
+void Stream::attach(std::FILE* f, std::string name, bool check_errors) {
+    if (file_ && owned_) close();
+    file_ = f;
+    owned_ = false;
+    check_ = check_errors;
+    name_ = std::move(name);
+    buf_.clear();
+}
+
+void Stream::hex(std::uint32_t v, int width) {
+    char tmp[8];
+    int n = 0;
+    do {
+        tmp[n++] = "0123456789ABCDEF"[v & 0xF];
+        v >>= 4;
+    } while (v != 0);
+    for (int i = n; i < width; ++i) buf_.push_back('0');
+    while (n > 0) buf_.push_back(tmp[--n]);
+    if (buf_.size() >= FLUSH_AT) flush();
+}
+
+void Stream::dec(long v) { put(std::to_string(v)); }
+
+void Stream::dec0(long v, int width) {
+    std::string s = std::to_string(v < 0 ? -v : v);
+    if (v < 0) buf_.push_back('-');
+    for (int i = static_cast<int>(s.size()) + (v < 0 ? 1 : 0); i < width; ++i) buf_.push_back('0');
+    put(s);
+}
+
+void Stream::rjust(std::string_view s, int width) {
+    for (int i = static_cast<int>(s.size()); i < width; ++i) buf_.push_back(' ');
+    put(s);
+}
+
+void Stream::ljust(std::string_view s, int width) {
+    put(s);
+    for (int i = static_cast<int>(s.size()); i < width; ++i) buf_.push_back(' ');
+}
+
+void Stream::flush() {
+    if (!file_) {
+        buf_.clear();
+        return;
+    }
+    bool ok = buf_.empty() || std::fwrite(buf_.data(), 1, buf_.size(), file_) == buf_.size();
+    buf_.clear();
+    if (ok) ok = std::fflush(file_) == 0 || !owned_;
+    if (!ok && check_) {
+        check_ = false;  // report once; the run ends here
+        fatal("Unable to write file ", name_);
+    }
+}
+
+void Stream::close() {
+    if (!file_) return;
+    flush();
+    if (owned_) {
+        std::FILE* f = file_;
+        file_ = nullptr;
+        if (std::fclose(f) != 0 && check_) {
+            check_ = false;
+            fatal("Unable to write file ", name_);
+        }
+    }
+    file_ = nullptr;
+}
+
+// ---- Driver state ----
+
+int outflag, lstflag, symflag, vrbflag;
+int pass;
+int pc;
+int errflag;
+std::string modnam;
+Stream oout, lout, sout;
+Stream con_out, con_err;
+
+std::string buf;
+const char* cptr = "";
+std::string label;
+int level;
+std::array<std::string, 3> fn;
+
+namespace {
+
+struct FatalExit {};
+
+// One open file of the include stack, read in large chunks.
+struct Input {
+    std::FILE* file = nullptr;
+    bool open = false;
+    std::vector<char> chunk = std::vector<char>(1 << 16);
+    std::size_t pos = 0, end = 0;
+    bool eof = false;
+};
+std::array<Input, 3> in;
+
+long lineseq;                    // lines read in this pass
+std::vector<bool> multidef;      // pass-1 lines that defined a label again
+bool line_multi;                 // this line redefines its label (pass 1)
+Symbol* line_label;              // label defined or read by this line
+bool pass2_started;
+
+// Segment flags chosen by the switches, restored at each pass.
+int sw_aseg, sw_cseg;
+
+bool refill(Input& f, const std::string& name) {
+    f.pos = 0;
+    f.end = std::fread(f.chunk.data(), 1, f.chunk.size(), f.file);
+    if (f.end == 0) {
+        if (std::ferror(f.file)) fatal("Unable to read file ", name);
+        f.eof = true;
+        return false;
+    }
+    return true;
+}
+
+void open_level() {
+    Input& f = in[level];
+    f.file = std::fopen(fn[level].c_str(), "rb");
+    struct stat st {};
+    if (f.file && (fstat(fileno(f.file), &st) != 0 || S_ISDIR(st.st_mode))) {
+        std::fclose(f.file);
+        f.file = nullptr;
+    }
+    if (!f.file) fatal("File not found - ", fn[level]);
+    f.open = true;
+    f.pos = f.end = 0;
+    f.eof = false;
+    if (pass == 2 && vrbflag && level != 0) {
+        con_out.put("Opened file ");
+        con_out.put(fn[level]);
+        con_out.put('\n');
+    }
+}
+
+void close_level(int lv) {
+    Input& f = in[lv];
+    if (f.file) std::fclose(f.file);
+    f.file = nullptr;
+    f.open = false;
+    f.pos = f.end = 0;
+}
+
+// Reads one line of the current level into buf; false at the end of the file.
+bool read_line() {
+    Input& f = in[level];
+    buf.clear();
+    for (;;) {
+        if (f.pos == f.end && (f.eof || !refill(f, fn[level]))) return !buf.empty();
+        const char* start = f.chunk.data() + f.pos;
+        std::size_t avail = f.end - f.pos;
+        const void* nl = std::memchr(start, '\n', avail);
+        const void* cr = std::memchr(start, '\r', avail);
+        std::size_t n = nl ? static_cast<const char*>(nl) - start : avail;
+        std::size_t c = cr ? static_cast<const char*>(cr) - start : avail;
+        if (c < n) {
+            // A CR ends the line unless a LF follows it.
+            buf.append(start, c + 1);
+            f.pos += c + 1;
+            if (f.pos == f.end && !f.eof) refill(f, fn[level]);
+            if (f.pos < f.end && f.chunk[f.pos] == '\n') {
+                buf.push_back('\n');
+                ++f.pos;
+            }
+            return true;
+        }
+        if (nl) {
+            buf.append(start, n + 1);
+            f.pos += n + 1;
+            return true;
+        }
+        buf.append(start, avail);
+        f.pos = f.end;
+    }
+}
+
+void reset_driver() {
+    outflag = lstflag = symflag = vrbflag = 0;
+    pass = 0;
+    pc = 0;
+    errflag = 0;
+    modnam.clear();
+    buf.clear();
+    cptr = buf.c_str();
+    label.clear();
+    for (int i = 0; i < 3; ++i) close_level(i);
+    level = 0;
+    for (auto& n : fn) n.clear();
+    lineseq = 0;
+    multidef.clear();
+    line_multi = false;
+    line_label = nullptr;
+    pass2_started = false;
+    sw_aseg = sw_cseg = 0;
+}
+
+void close_all_quietly() {
+    for (int i = 0; i < 3; ++i) close_level(i);
+    for (Stream* s : {&oout, &lout, &sout}) {
+        try {
+            s->close();
+        } catch (const FatalExit&) {
+        }
+    }
+}
+
+void assemble_line() {
+    cptr = buf.c_str();
+    operand_type = FMT_TEXT;
+    error = 0;
+    rflag = 0;
+    byte1 = 0;
+    byte = 0;
+    ppc = pc;
+    line_multi = false;
+    line_label = nullptr;
+    label.clear();
+    ++lineseq;
+    if (*cptr != comment1 && *cptr != '*') {
+        if (getlabel() && *cptr != '\0') getopcode();
+    }
+    // A NUL byte hides the rest of the line from the scanner.
+    if (std::strlen(buf.c_str()) != buf.size()) error |= ERR_SYNTAX;
+    if (pass == 1) {
+        if (line_multi) {
+            if (multidef.size() <= static_cast<std::size_t>(lineseq)) multidef.resize(lineseq + 1);
+            multidef[lineseq] = true;
+        }
+    } else if (line_label && !(error & ERR_MULTIPLE) && !label_takes_value() &&
+               line_label->addr != ppc) {
+        // The label moved between the passes: the statement sized differently.
+        error |= ERR_MULTIPLE;
+    }
+    list(buf, lstflag ? &lout : nullptr);
+    if (pass == 2) {
+        if (error != 0) {
+            ++errflag;
+            list(buf, &con_err);
+        }
+        ++linenum;
+    }
+}
+
+int run_passes(int argc, const char* const* argv) {
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        switch (std::toupper(static_cast<unsigned char>(argv[i][1]))) {
+        case 'B':
+            outflag = OUT_BIN;
+            sw_aseg = 1, sw_cseg = 0;
+            break;
+        case 'H':
+            outflag = OUT_HEX;
+            sw_aseg = 1, sw_cseg = 0;
+            break;
+        case 'L':
+            lstflag = 1;
+            break;
+        case 'R':
+            outflag = OUT_REL;
+            sw_aseg = 0, sw_cseg = 1;
+            break;
+        case 'S':
+            symflag = 1;
+            break;
+        case 'V':
+            vrbflag = 1;
+            break;
+        default:
+            fatal("Unknown Option", "");
+        }
+    }
+    static constexpr std::string_view version = "VORNxx Version 5.0A";
+    if (argc - i != 1) {
+        con_out.put(version);
+        con_out.put('\n');
+        fatal("Usage: VORNxx [-b][-h][-l][-r][-s][-v] filename", "");
+    }
+    std::string name = argv[i];
+    if (outflag == OUT_REL) {
+        modnam = name;
+        for (char& c : modnam) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    switch (outflag) {
+    case OUT_BIN:
+        fn[0] = name + ".bin";
+        if (!oout.create(fn[0], true)) fatal("Unable to create binary file ", fn[0]);
+        break;
+    case OUT_REL:
+        fn[0] = name + ".obj";
+        if (!oout.create(fn[0], true)) fatal("Unable to create object file ", fn[0]);
+        break;
+    default:
+        fn[0] = name + ".hex";
+        if (!oout.create(fn[0], false)) fatal("Unable to create hex file ", fn[0]);
+        break;
+    }
+    if (symflag) {
+        fn[0] = name + ".sym";
+        if (!sout.create(fn[0], false)) fatal("Unable to create symbol file ", fn[0]);
+    }
+    if (lstflag) {
+        fn[0] = name + ".lst";
+        if (!lout.create(fn[0], false)) fatal("Unable to create listing file ", fn[0]);
+    }
+    fn[0] = name + ".asm";
+    in[0].open = false;
+    con_out.put(version);
+    con_out.put('\n');
+
+    for (pass = 1; pass <= 2; ++pass) {
+        con_out.put("Pass ");
+        con_out.dec(pass);
+        con_out.put('\n');
+        condflag = 1;
+        ifdepth = 0;
+        aseg = sw_aseg;
+        cseg = sw_cseg;
+        dseg = sseg = mseg = 0;
+        lineseq = 0;
+        if (pass == 2) {
+            f1c = f2c = f3c = 0;
+            pass2_started = true;
+            preamble(modnam);
+        }
+        pc = 0;
+        start_pass();
+        while (getline()) assemble_line();
+    }
+    pass = 2;
+
+    if (lstflag) {
+        while (line < linemax) {
+            ++line;
+            lout.put('\n');
+        }
+    }
+    dump_sym(lout);
+    dump_sym(sout);
+    close_object();
+    auto summary = [](Stream& s) {
+        if (errflag)
+            s.dec(errflag);
+        else
+            s.put("No");
+        s.put(" error(s) found\n");
+    };
+    con_out.put("End of Assembly\n");
+    summary(con_out);
+    if (lstflag) {
+        lout.put("\n\nEnd of Assembly\n");
+        summary(lout);
+        lout.close();
+    }
+    sout.close();
+    return 0;
+}
+
+}  // namespace
+
+void fatal(std::string_view msg, std::string_view name) {
+    con_out.flush();
+    con_err.put("VORN: ");
+    con_err.put(msg);
+    con_err.put(name);
+    con_err.put('\n');
+    con_err.flush();
+    throw FatalExit{};
+}
+
+void advance(int n) {
+    pc += n;
+    if (pc > PC_MASK || pc < 0) {
+        pc &= PC_MASK;
+        error |= ERR_RANGE;
+    }
+}
+
+int run(int argc, const char* const* argv) {
+    if (!con_out.is_open()) con_out.attach(stdout, "standard output", false);
+    if (!con_err.is_open()) con_err.attach(stderr, "standard error", false);
+    reset_driver();
+    reset_symbols();
+    reset_listing();
+    reset_pseudo();
+    reset_output();
+    int status;
+    try {
+        status = run_passes(argc, argv);
+        oout.close();
+    } catch (const FatalExit&) {
+        status = 1;
+    }
+    close_all_quietly();
+    con_out.flush();
+    con_err.flush();
+    return status;
+}
+
+// ---- Source reader ----
+
+bool getline() {
+    for (;;) {
+        if (!in[level].open) open_level();
+        if (read_line()) {
+            cptr = buf.c_str();
+            return true;
+        }
+        close_level(level);
+        if (level == 0) return false;
+        --level;
+        if (pass == 2 && vrbflag) {
+            con_out.put("Continued in file ");
+            con_out.put(fn[level]);
+            con_out.put('\n');
+        }
+    }
+}
+
+void include_file(std::string name) {
+    if (level >= MAX_LEVEL) fatal("Files nested too deeply", "");
+    ++level;
+    fn[level] = std::move(name);
+    in[level].open = false;
+}
+
+int getlabel() {
+    if (is_symf(*cptr)) {
+        label = parse_sym();
+        if (condflag) {
+            Symbol* s = find_sym(label);
+            if (pass == 1) {
+                if (!s) {
+                    s = enter_sym(label);
+                    s->addr = pc;
+                    s->seg = segment();
+                    s->defline = lineseq;
+                } else if (s->flag & SYM_UNDEF) {
+                    s->addr = pc;
+                    s->flag &= ~SYM_UNDEF;
+                    s->seg = segment();
+                    s->defline = lineseq;
+                } else {
+                    error |= ERR_MULTIPLE;
+                    line_multi = true;
+                }
+            } else if (static_cast<std::size_t>(lineseq) < multidef.size() && multidef[lineseq]) {
+                error |= ERR_MULTIPLE;
+            }
+            line_label = s;
+        }
+        if (*cptr == ':') ++cptr;
+    }
+    whitespace();
+    return *cptr != comment1;
+}
+
+void label_not_redefined() { line_multi = false; }
+
+long line_sequence() { return lineseq; }
+
+// ---- Scanning primitives ----
+
+bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+int getchr(int n) {
+    for (int i = 0; i < n; ++i)
+        if (cptr[i] == '\0') return 0;
+    return static_cast<signed char>(cptr[n]);
+}
+
+int getUchr(int n) {
+    int c = getchr(n);
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+
+void whitespace() {
+    while (is_white(*cptr)) ++cptr;
+}
+
+void whitespacec() {
+    while (is_white(*cptr) || *cptr == ',') ++cptr;
+}
+
+}  // namespace vorn

@@ -1,0 +1,267 @@
+// Shared declarations of the vorn assembler core: the state that more than
+// one module reads, the statement record, and the operations between modules.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// ---- Error word bits (one per kind of statement fault) ----
+inline constexpr int ERR_SYNTAX = 0x001;     // X Operand syntax error
+inline constexpr int ERR_LENGTH = 0x002;     // L List length error
+inline constexpr int ERR_BYTE = 0x004;       // O Byte overflow error
+inline constexpr int ERR_VALUE = 0x008;      // V Operand value error
+inline constexpr int ERR_MNEMONIC = 0x010;   // I Illegal Mnemonic
+inline constexpr int ERR_RANGE = 0x020;      // A Address out of range
+inline constexpr int ERR_REGISTER = 0x040;   // R Invalid register definition
+inline constexpr int ERR_UNDEFINED = 0x080;  // U Undefined Label
+inline constexpr int ERR_MULTIPLE = 0x100;   // M Multidefined Label
+inline constexpr int ERR_SEGMENT = 0x200;    // S Segment error
+
+// ---- Symbol flags ----
+inline constexpr std::uint32_t SYM_REDEF = 0x0001;
+inline constexpr std::uint32_t SYM_UNDEF = 0x0080;
+inline constexpr std::uint32_t SYM_REFER = 0x0100;
+inline constexpr std::uint32_t SYM_S = 0x0200;
+inline constexpr std::uint32_t SYM_RELOC = 0x2000;
+inline constexpr std::uint32_t SYM_EXTERN = 0x4000;
+inline constexpr std::uint32_t SYM_PUBLIC = 0x8000;
+inline constexpr int RFLAG_MASK = 0x6080;  // bits a reference copies into rflag
+
+// ---- Statement formats (values of operand_type) ----
+inline constexpr int FMT_TEXT = 0;        // listed as text, nothing emitted
+inline constexpr int FMT_OP = 1;          // opcode
+inline constexpr int FMT_OPBYTE = 2;      // opcode, byte
+inline constexpr int FMT_OPWORD = 3;      // opcode, word low byte first
+inline constexpr int FMT_ORG = 4;         // ORG, PAGE
+inline constexpr int FMT_ENDSTART = 5;    // END with start address
+inline constexpr int FMT_END = 6;         // END without start address
+inline constexpr int FMT_VALUE = 10;      // EQU, SET
+inline constexpr int FMT_DS = 11;         // DS
+inline constexpr int FMT_OPB1B = 12;      // opcode, byte1, byte
+inline constexpr int FMT_OPBB1 = 13;      // opcode, byte, byte1
+inline constexpr int FMT_OPWORDHI = 14;   // opcode, word high byte first
+inline constexpr int FMT_PRE = 21;        // prebyte, opcode
+inline constexpr int FMT_PREBYTE = 22;    // prebyte, opcode, byte
+inline constexpr int FMT_PREWORD = 23;    // prebyte, opcode, word
+inline constexpr int FMT_PRE2DISP = 30;   // prebyte, prebyte1, byte, opcode
+inline constexpr int FMT_PREDISPIMM = 31; // prebyte, opcode, byte, byte1
+inline constexpr int FMT_DB = 33;         // DB list
+inline constexpr int FMT_DW = 34;         // DW list
+inline constexpr int FMT_SKIP = 35;       // line skipped by conditional assembly
+inline constexpr int FMT_SPC = 99;        // SPC: no listing line
+
+// ---- Object forms ----
+inline constexpr int OUT_HEX = 0;
+inline constexpr int OUT_BIN = 1;
+inline constexpr int OUT_REL = 2;
+
+inline constexpr char comment1 = ';';
+inline constexpr char currentpc = '$';
+
+// The location counter counts modulo 2^24: far beyond any 16-bit address, and
+// never near the limits of its type.
+inline constexpr int PC_MASK = 0xFFFFFF;
+
+inline constexpr std::size_t DB_MAX = 128;
+inline constexpr std::size_t DW_MAX = 20;
+inline constexpr std::size_t NAME_MAX = 50;
+
+// ---- Buffered output stream; a write error ends the run ----
+class Stream {
+public:
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream();
+
+    // Opens a file for writing; false when it cannot be created.
+    bool create(const std::string& path, bool binary);
+    // Attaches an already open stream (stdout, stderr); not closed by close().
+    void attach(std::FILE* f, std::string name, bool check_errors);
+    bool is_open() const { return file_ != nullptr; }
+    void put(char c) {
+        buf_.push_back(c);
+        if (buf_.size() >= FLUSH_AT) flush();
+    }
+    void put(std::string_view s) {
+        buf_.append(s);
+        if (buf_.size() >= FLUSH_AT) flush();
+    }
+    void hex(std::uint32_t v, int width);  // upper-case, at least width digits
+    void dec(long v);                      // plain decimal
+    void dec0(long v, int width);          // zero-padded decimal
+    void rjust(std::string_view s, int width);
+    void ljust(std::string_view s, int width);
+    void flush();
+    void close();
+
+private:
+    static constexpr std::size_t FLUSH_AT = 1 << 16;
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;
+    bool check_ = true;
+    std::string name_;
+    std::string buf_;
+};
+
+// ---- Driver (vorn.cpp) ----
+extern int outflag, lstflag, symflag, vrbflag;
+extern int pass;
+extern int pc;      // location counter
+extern int errflag;
+extern std::string modnam;
+extern Stream oout, lout, sout;
+extern Stream con_out;  // standard output
+extern Stream con_err;  // standard error: fatal messages, console repeat
+
+// One whole assembly, as the program's command line gives it (argv[0] is the
+// program name). Returns the exit status; never calls exit.
+int run(int argc, const char* const* argv);
+
+// Ends the run: "VORN: <msg><name>" on standard error, status 1.
+[[noreturn]] void fatal(std::string_view msg, std::string_view name);
+
+// Moves the location counter forward by n (modulo 2^24; passing the limit
+// sets Address out of range).
+void advance(int n);
+
+// ---- Source reader and scanner (vorn.cpp) ----
+extern std::string buf;     // the current line, with its line end
+extern const char* cptr;    // scan position in buf (NUL-terminated)
+extern std::string label;   // last label read by getlabel
+extern int level;           // include level: 0 main source, 1-2 include files
+extern std::array<std::string, 3> fn;
+inline constexpr int MAX_LEVEL = 2;
+
+bool getline();                 // next line into buf; false at end of source
+int getlabel();                 // 0 when the rest of the line is a comment
+int getchr(int n);              // character n places after cptr, 0 past the end
+int getUchr(int n);             // the same, upper-cased
+void whitespace();
+void whitespacec();
+bool is_white(int c);
+void include_file(std::string name);  // push an include file (INCL)
+void label_not_redefined();   // SET/DEFL of a redefinable name: no M
+long line_sequence();         // number of the current line within this pass
+
+// ---- Symbol table (symbol.cpp) ----
+struct Symbol {
+    std::string name;
+    std::int32_t addr = 0;
+    std::uint32_t flag = 0;
+    int seg = 0;
+    int val2 = 0;
+    int val3 = 0;
+    long defline = 0;  // pass-1 line sequence number of its first definition
+};
+extern int symmaxlen;
+
+bool is_symf(int c);
+bool is_sym(int c);
+std::string parse_sym();            // reads a name at cptr ("$" dropped, 50 kept)
+Symbol* enter_sym(const std::string& name);   // pass 1 only; nullptr on pass 2
+Symbol* find_sym(std::string_view name);
+void set_addr(const std::string& name, int value);
+void set_flag(const std::string& name, std::uint32_t value, int mode);
+void set_seg(const std::string& name, int seg);
+int get_addr(const std::string& name);
+std::uint32_t get_flag(const std::string& name);
+void dump_sym(Stream& s);
+char disp(std::uint32_t flag);
+char dispm(std::uint32_t flag);
+
+// ---- Expression evaluator (exp.cpp) ----
+int expression();
+// Byte operand range: 0000-00FF and FF80-FFFF fit, anything else sets
+// Byte overflow error. Returns the low 8 bits.
+int check_byte(int value);
+
+// ---- Statement record (list.cpp) ----
+extern int operand_type;
+extern int opcode;
+extern std::uint8_t prebyte, prebyte1;
+extern std::uint16_t byte, byte1, word;
+extern int ppc;
+extern std::array<std::uint8_t, DB_MAX> string;
+extern int strptr;
+extern std::array<std::uint16_t, DW_MAX> dwlist;
+extern std::array<int, DW_MAX> dwrflag;  // rflag of each DW item
+extern int dwptr;
+extern int error;
+extern int rflag;
+extern int opflag;
+
+// ---- Listing (list.cpp) ----
+extern int line, linemax, page, linenum;
+extern std::string title;
+void list(std::string_view text, Stream* s);
+
+// ---- Statement dispatch (operand.cpp) ----
+void getopcode();
+int getpcode(std::string_view name);
+// Leftover check after the last operand a statement reads: anything but
+// white space or a ";" comment sets Operand syntax error.
+void endstmt();
+void rest_ignored();  // the statement stopped reading on purpose: no leftover check
+
+// ---- Pseudo-operations (pseudo.cpp) ----
+extern int condflag, ifdepth;
+extern int aseg, cseg, dseg, sseg, mseg;
+extern int extern_cnt;
+void do_pseudo(int code);
+int segment();
+bool label_takes_value();  // the current line's statement gave its label a value
+void start_pass();         // per-pass state of conditionals and segments
+
+// ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
+extern int opc;
+void bytout(int b);
+void wrdout(int w);
+void brkout();
+void endrcd(int kind, int addr);
+void preamble(const std::string& name);
+char tflag();
+void close_object();  // after pass 2: final records, then close the file
+
+void h_bytout(int b);
+void h_wrdout(int w);
+void h_brkout();
+void h_endrcd(int kind, int addr);
+void h_preamble();
+void h_close();
+
+void b_bytout(int b);
+void b_wrdout(int w);
+void b_brkout();
+void b_endrcd();
+void b_preamble();
+
+void r_bytout(int b);
+void r_wrdout(int w);
+void r_brkout();
+void r_endrcd(int kind, int addr);
+void r_preamble(const std::string& name);
+char r_tflag();
+void r_close();
+void r_segment_change(int from, int to);  // CSEG/DSEG: flush the segment left
+void extdef(const std::string& name);
+void pubdef(const std::string& name, int seg, int addr);
+extern int f1c, f2c, f3c;
+void reset_relocatable();
+
+// ---- Reset of every module's state at the start of a run ----
+void reset_symbols();
+void reset_listing();
+void reset_pseudo();
+void reset_output();
+
+// ---- Back end (targets/<cpu>): one per program ----
+int getopcodex(std::string_view mnemonic);  // 1-based row, or 0
+void getoperandx(int index);                // 0-based row
+
+}  // namespace vorn

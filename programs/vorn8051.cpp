@@ -1,0 +1,4 @@
+// vorn8051: the core driver linked with the o8051 back end.
+#include "vorn.h"
+
+int main(int argc, char** argv) { return vorn::run(argc, argv); }
