@@ -12,7 +12,7 @@ for src in "$root"/examples/*.asm; do
   name=$(basename "$src" .asm)
   # The processor is the first word of the file name: 8085-, z80-, 8051-, 8048-.
   cpu=${name%%-*}
-  prog="$root/build/release/vorn$cpu"
+  prog="$root/build/release/vorn${cpu#80}"
   if [ ! -x "$prog" ]; then echo "examples: no assembler for $name" >&2; status=1; continue; fi
   echo "== $prog -l -s examples/$name"
   (cd "$root" && "$prog" -l -s "examples/$name") || status=1

@@ -1,4 +1,4 @@
-// vorn8051: the core driver linked with the o8051 back end.
+// vorn85: the core driver linked with the o8085 back end.
 #include "vorn.h"
 
 int main(int argc, char** argv) { return vorn::run(argc, argv); }

@@ -1,4 +1,4 @@
-// vorn8085: the core driver linked with the o8085 back end.
+// vorn51: the core driver linked with the o8051 back end.
 #include "vorn.h"
 
 int main(int argc, char** argv) { return vorn::run(argc, argv); }
