@@ -76,6 +76,13 @@ void print_line(Stream& s, char letter, std::string_view text) {
         s.put(' ');
         s.hex(static_cast<std::uint32_t>(v), 4);
     };
+    switch (operand_type) {
+    case FMT_TEXT: case FMT_OP: case FMT_OPBYTE: case FMT_OPWORD: case FMT_OPWORDHI:
+    case FMT_ORG: case FMT_ENDSTART: case FMT_END: case FMT_VALUE: case FMT_DS:
+    case FMT_OPB1B: case FMT_OPBB1: case FMT_PRE: case FMT_PREBYTE: case FMT_PREWORD:
+    case FMT_PRE2DISP: case FMT_PREDISPIMM: case FMT_DB: case FMT_DW: case FMT_SKIP: break;
+    default: return;  // no listing line
+    }
     s.put(letter);
     s.dec0(linenum, 5);
     switch (operand_type) {
@@ -122,7 +129,7 @@ void print_line(Stream& s, char letter, std::string_view text) {
         s.put("  ");
         break;
     case FMT_SKIP: addr(ppc), s.put("~\t\t"); break;
-    default: return;
+    default: break;
     }
     s.put(text);
 }

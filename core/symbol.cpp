@@ -38,7 +38,7 @@ std::string parse_sym() {
         char c = *cptr++;
         if (c == '$') continue;
         name.push_back(c);
-        if (name.size() == NAME_MAX) {
+        if (name.size() == SYMBOL_MAX) {
             while (is_sym(*cptr)) ++cptr;
             break;
         }

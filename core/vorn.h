@@ -69,7 +69,7 @@ inline constexpr int PC_MASK = 0xFFFFFF;
 
 inline constexpr std::size_t DB_MAX = 128;
 inline constexpr std::size_t DW_MAX = 20;
-inline constexpr std::size_t NAME_MAX = 50;
+inline constexpr std::size_t SYMBOL_MAX = 50;
 
 // ---- Buffered output stream; a write error ends the run ----
 class Stream {

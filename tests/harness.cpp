@@ -17,6 +17,8 @@ namespace vorntest {
 namespace {
 
 std::string slurp(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return {};  // not a link to a device
     std::ifstream f(p, std::ios::binary);
     if (!f) return {};
     std::ostringstream ss;
@@ -45,7 +47,12 @@ Result run_args(const std::vector<std::string>& args, const std::map<std::string
     for (const auto& [name, text] : files) {
         fs::path p = dir / name;
         if (p.has_parent_path()) fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
+        if (text.rfind(kSymlink, 0) == 0)
+            fs::create_symlink(text.substr(kSymlink.size()), p);
+        else if (text == kDirectory)
+            fs::create_directories(p);
+        else
+            std::ofstream(p, std::ios::binary) << text;
     }
     fs::path old = fs::current_path();
     fs::current_path(dir);
@@ -94,7 +101,6 @@ Result assemble(std::string_view source, const std::vector<std::string>& switche
 
 std::vector<std::uint8_t> hex_data(const std::string& hex) {
     std::vector<std::uint8_t> data;
-    for (const auto& [addr, b] : std::map<int, std::uint8_t>{}) (void)addr, (void)b;
     std::istringstream in(hex);
     std::string rec;
     while (std::getline(in, rec)) {

@@ -21,6 +21,10 @@ struct Result {
     std::vector<std::uint8_t> obj;  // .obj file
 };
 
+// File contents in `files` that make a symbolic link or a folder instead.
+inline const std::string kSymlink = "\x01symlink:";  // followed by the target
+inline const std::string kDirectory = "\x01directory";
+
 // Assembles `source` as t.asm with the given switches (for example {"-l"}).
 // `files` are written beside it first (name relative to the scratch folder).
 Result assemble(std::string_view source, const std::vector<std::string>& switches = {},
