@@ -1,0 +1,149 @@
+// Data and location pseudo-operations: DB, DW, DS, ORG, EQU, SET, END,
+// PAGE, SPC, TITLE, CMT, and the dispatcher's name rules.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace vorntest;
+
+namespace {
+
+// The error letter of each statement line.
+std::string letters(const Result& r) {
+    std::string s;
+    for (const auto& l : listing_lines(r.lst)) s += l[0];
+    return s;
+}
+
+TEST(DataBytes, StringsAndExpressions) {
+    struct Case {
+        const char* src;
+        const char* bytes;
+        char letter;
+    };
+    const Case cases[] = {
+        {" DB \"AB\",0DH,'C'", "41 42 0D 43", ' '},
+        {" DB 'say \"hi\"'", "73 61 79 20 22 68 69 22", ' '},
+        {" DB \"AB\" ,1", "41 42", 'X'},    // a blank ends the list after a string
+        {" DB 'It''s'", "49 74", 'X'},      // no escaped quote
+        {" DB 3<4", "03", 'X'},             // <4 is left behind
+        {" DB 300", "2C", 'O'},
+        {" DB -1,0FF80H,255", "FF 80 FF", ' '},
+        {" DB 100H", "00", 'O'},
+        {" DB \"open", "6F 70 65 6E", 'X'},  // the line end is not stored
+        {" DB", "00", 'V'},
+        {" DB 1,", "01 00", 'V'},
+        {" DEFB 1", "01", ' '},
+        {" DEFINE 2", "02", ' '},
+        {" TEXT \"T\"", "54", ' '},
+        {" .DB 5", "05", ' '},
+        {" db 6", "06", ' '},
+        {" DB $,$", "00 01", ' '},           // "$" is the item's own address
+    };
+    for (const auto& c : cases) {
+        Result r = assemble(std::string(c.src) + "\n", {"-l"});
+        EXPECT_EQ(to_hex(hex_data(r.hex)), c.bytes) << c.src;
+        EXPECT_EQ(letters(r), std::string(1, c.letter)) << c.src;
+    }
+}
+
+TEST(DataBytes, ListLengthLimit) {
+    std::string src = " DB 0";
+    for (int i = 1; i < 130; ++i) src += "," + std::to_string(i);
+    Result r = assemble(src + "\nL DB 0FFH\n", {"-l", "-s"});
+    auto data = hex_data(r.hex);
+    ASSERT_EQ(data.size(), 129u);
+    EXPECT_EQ(data[127], 127);
+    EXPECT_EQ(data[128], 0xFF);
+    EXPECT_EQ(letters(r), "L ");
+    EXPECT_NE(r.sym.find("L 0080"), std::string::npos);
+    std::string str(130, 'x');
+    r = assemble(" DB \"" + str + "\"\n", {"-l"});
+    EXPECT_EQ(hex_data(r.hex).size(), 128u);
+    EXPECT_EQ(letters(r), "L");
+}
+
+TEST(DataWords, ListAndLimit) {
+    Result r = assemble(" DW 1,2,1234H\n DW\n", {"-l"});
+    EXPECT_EQ(to_hex(hex_data(r.hex)), "01 00 02 00 34 12 00 00");
+    EXPECT_EQ(letters(r), " V");
+    std::string src = " DW 0";
+    for (int i = 1; i < 21; ++i) src += "," + std::to_string(i);
+    r = assemble(src + "\n DB 0FFH\n", {"-l"});
+    auto data = hex_data(r.hex);
+    ASSERT_EQ(data.size(), 41u);
+    EXPECT_EQ(data[38], 19);
+    EXPECT_EQ(letters(r), "L ");
+    r = assemble(" DW 1 2\n", {"-l"});
+    EXPECT_EQ(letters(r), "X");
+}
+
+TEST(Location, DsAndOrg) {
+    Result r = assemble(" DB 1\n DS 10\nA DB 2\n ORG 100H\nB DB 3\n DEFS 2\nC DB 4\n", {"-l", "-s"});
+    EXPECT_EQ(r.hex, ":0100000001FE\n:01000B0002F2\n:0101000003FB\n:0101030004F7\n:00000001FF\n");
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[1], " 00002 0001 000A\t DS 10");
+    EXPECT_EQ(lines[3], " 00004      0100\t ORG 100H");
+    EXPECT_NE(r.sym.find("C 0103"), std::string::npos);
+}
+
+TEST(Values, EquRelocationAndErrors) {
+    Result r = assemble("X EQU 5\nY EQU $+5\nZ EQU 7 ; costs $5\nW EQU Y\n DW X,Y\n EQU 9\nV DB 0\n EQU 3\n DW V\n",
+                        {"-l", "-r", "-s"});
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], " 00001      0005 \tX EQU 5");
+    EXPECT_EQ(lines[1], " 00002      0005R\tY EQU $+5");
+    EXPECT_EQ(lines[2], " 00003      0007 \tZ EQU 7 ; costs $5");
+    EXPECT_EQ(lines[3].substr(0, 17), " 00004      0005R");
+    EXPECT_EQ(lines[5][0], 'I');  // no label
+    EXPECT_EQ(lines[7][0], 'I');  // the label of an earlier line is not used
+    // X lost its relocatable flag, Y and W kept it; V still holds its address.
+    EXPECT_NE(r.sym.find(" X 0005 0100 "), std::string::npos) << r.sym;
+    EXPECT_NE(r.sym.find(" Y 0005 2100 "), std::string::npos);
+    EXPECT_NE(r.sym.find(" Z 0007 0000 "), std::string::npos);
+    EXPECT_NE(r.sym.find(" V 0004 2100 "), std::string::npos);
+}
+
+TEST(Values, SetAssignsOnBothPasses) {
+    // DS X reserves 4 on both passes, so L does not move.
+    Result r = assemble("X SET 4\n DS X\nL DB 1\nX SET 5\n DB X\nX DEFL 6\n DB X\n SET 1\n", {"-l", "-s"});
+    EXPECT_EQ(to_hex(hex_data(r.hex)), "01 05 06");
+    EXPECT_EQ(letters(r), "       I");
+    EXPECT_NE(r.sym.find("L 0004"), std::string::npos);
+    EXPECT_NE(r.sym.find("X 0006 2101"), std::string::npos) << r.sym;
+    auto lines = listing_lines(r.lst);
+    EXPECT_EQ(lines[0], " 00001      0004 \tX SET 4");
+}
+
+TEST(End, StartAddressAndLaterStatements) {
+    Result r = assemble("START DB 1\n END START\n DB 2\n", {"-l"});
+    EXPECT_EQ(r.hex, ":0100000001FE\n:0100010002FC\n:00000001FF\n");
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], " 00002 0001 0000 \t END START");
+    r = assemble(" ORG 100H\n DB 1\n END 100H\n", {"-l"});
+    EXPECT_EQ(r.hex, ":0101000001FD\n:00010001FE\n");
+    r = assemble(" DB 1\n END (START)\n", {"-l"});
+    EXPECT_EQ(letters(r), " X");
+    EXPECT_EQ(r.hex, ":0100000001FE\n:00000001FF\n");
+    r = assemble(" END\n", {"-l"});
+    EXPECT_EQ(listing_lines(r.lst)[0], " 00001 0000\t\t END");
+}
+
+TEST(Listing, TitlePageAndCmt) {
+    std::string longtitle(140, 't');
+    Result r = assemble(" TITLE " + longtitle + "\n CMT free text, 1 2 3 ,\n PAGE 60\n DEFM 1\n", {"-l"});
+    EXPECT_EQ(r.lst.substr(0, 17 + longtitle.size()), "Tessik Assembler\t" + longtitle);
+    EXPECT_EQ(letters(r), "   I");
+    auto lines = listing_lines(r.lst);
+    EXPECT_EQ(lines[2], " 00003      003C\t PAGE 60");
+}
+
+TEST(Dispatch, NameRules) {
+    Result r = assemble(" org 10H\n Org 20H\n .ORG 30H\n EXTERNAL X\n EXTERNALS X\n .NOP\n DBX 1\n", {"-l"});
+    EXPECT_EQ(letters(r), "   IIII");
+}
+
+}  // namespace
