@@ -99,7 +99,7 @@ int terminal() {
     int c = static_cast<unsigned char>(*cptr);
     if (c == '(') return 0;
     if (is_symf(c)) {
-        std::string name = parse_sym();
+        const std::string& name = parse_sym();
         if (Symbol* s = find_sym(name)) {
             s->flag |= SYM_REFER;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
@@ -142,9 +142,18 @@ int level7() {
     return v;
 }
 
+// Characters that can begin an operator of a level.
+template <std::size_t N>
+bool starts(const char (&set)[N]) {
+    char c = *cptr;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (c == set[i]) return true;
+    return false;
+}
+
 int level6() {
     int v = level7();
-    for (;;) {
+    while (starts("*/MmSs")) {
         if (*cptr == '*') {
             ++cptr;
             v = static_cast<int>((static_cast<unsigned>(v) * static_cast<unsigned>(level7())) & MASK16);
@@ -176,7 +185,7 @@ int level6() {
 
 int level5() {
     int v = level6();
-    for (;;) {
+    while (*cptr == '+' || *cptr == '-') {
         if (*cptr == '+') {
             ++cptr;
             v = (v + level6()) & MASK16;
@@ -193,7 +202,7 @@ int level5() {
 
 int level4() {
     int v = level5();
-    for (;;) {
+    while (starts("EeLlGgNn=<>")) {
         int op;
         if (iseq()) op = 0;
         else if (islt()) op = 1;
@@ -221,7 +230,7 @@ int level4() {
 
 int level3() {
     int v;
-    if (*cptr == '~' || isnot()) {
+    if (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot())) {
         cptr += *cptr == '~' ? 1 : 3;
         v = ~level4() & MASK16;
     } else if (*cptr == '-') {
@@ -236,7 +245,7 @@ int level3() {
 
 int level2() {
     int v = level3();
-    for (;;) {
+    while (starts("&Aa")) {
         if (*cptr == '&') {
             ++cptr;
             v &= level3();
@@ -253,7 +262,7 @@ int level2() {
 
 int level1() {
     int v = level2();
-    for (;;) {
+    while (starts("|OoXx")) {
         if (*cptr == '|') {
             ++cptr;
             v |= level2();
@@ -291,10 +300,11 @@ int expression() {
         return 0;
     }
     int v;
-    if (ishigh()) {
+    char c = *cptr;
+    if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
         v = (level1() >> 8) & 0xFF;
-    } else if (islow()) {
+    } else if ((c == 'L' || c == 'l') && islow()) {
         cptr += 3;
         v = level1() & 0xFF;
     } else {

@@ -8,6 +8,18 @@ namespace {
 
 constexpr std::size_t MNEMONIC_MAX = 7;
 
+// Lookups of a mnemonic: back-end row, pseudo-operation code, and the code of
+// the name without its leading dot. Remembered per name (the tables never
+// change), so every line costs one hash lookup.
+struct Lookup {
+    int row;
+    int code;
+    int dotted;
+};
+constexpr std::size_t MEMO_MAX = 4096;
+std::vector<std::string> memo_names;  // reserved up front: views stay valid
+NameIndex<Lookup> memo;
+
 // Pseudo-operations by code (1-based slot); codes 1-5 run while assembly is off.
 constexpr std::array<std::string_view, 30> ptab = {
     "IF",     "ELSE", "ENDIF", "COND", "ENDC", "CMT",    "DB",     "DEFB", "DEFS",   "DEFW",
@@ -54,25 +66,38 @@ void endstmt() {
 
 void getopcode() {
     whitespace();
-    std::string mnem;
+    std::array<char, MNEMONIC_MAX> word;
+    std::size_t len = 0;
     while (is_mnemonic_char(*cptr)) {
-        mnem.push_back(upper(*cptr++));
-        if (mnem.size() == MNEMONIC_MAX) {
+        word[len++] = upper(*cptr++);
+        if (len == MNEMONIC_MAX) {
             while (is_alnum(*cptr)) ++cptr;
             break;
         }
     }
-    std::string_view rest = mnem;
-    bool dotted = !rest.empty() && rest.front() == '.';
-    if (dotted) rest.remove_prefix(1);
+    std::string_view mnem(word.data(), len);
+    const Lookup* found = memo.find(mnem);
+    Lookup look;
+    if (found) {
+        look = *found;
+    } else {
+        std::string_view rest = mnem;
+        bool dotted = !rest.empty() && rest.front() == '.';
+        if (dotted) rest.remove_prefix(1);
+        look = {getopcodex(mnem), getpcode(mnem), dotted ? getpcode(rest) : 0};
+        if (memo_names.capacity() < MEMO_MAX) memo_names.reserve(MEMO_MAX);
+        if (memo_names.size() < MEMO_MAX) {
+            memo_names.emplace_back(mnem);
+            memo.insert(memo_names.back(), look);
+        }
+    }
     if (condflag) {
-        if (int n = getopcodex(mnem)) {
-            getoperandx(n - 1);
+        if (look.row) {
+            getoperandx(look.row - 1);
             endstmt();
             return;
         }
-        int code = dotted ? getpcode(rest) : 0;
-        if (code == 0) code = getpcode(mnem);
+        int code = look.dotted ? look.dotted : look.code;
         if (code != 0) {
             pseudo(code);
             return;
@@ -81,8 +106,7 @@ void getopcode() {
         return;
     }
     operand_type = FMT_SKIP;
-    int code = getpcode(mnem);
-    if (code == 0 && dotted) code = getpcode(rest);
+    int code = look.code ? look.code : look.dotted;
     if ((code >= 1 && code <= PS_LAST_COND) || code == PS_IFDEF) pseudo(code);
 }
 

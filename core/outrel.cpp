@@ -7,6 +7,8 @@
 
 namespace vorn {
 
+// Pending external-reference and relocation entries of both segments; f3c
+// is not used by this writer.
 int f1c, f2c, f3c;
 
 namespace {
@@ -100,11 +102,12 @@ void flush(Segment& s) {
             r.write();
         }
     }
+    f1c -= static_cast<int>(s.ext.size());
+    f2c -= static_cast<int>(s.rel.size());
     s.ext.clear();
     s.rel.clear();
     s.offset = (s.offset + static_cast<int>(s.count)) & PC_MASK;
     s.count = 0;
-    f1c = f2c = 0;
 }
 
 void append(Segment& s, int b) {
@@ -132,6 +135,7 @@ void r_preamble(const std::string& name) {
         s.ext.clear();
         s.rel.clear();
     }
+    f1c = f2c = 0;
     start_addr = 0;
 }
 

@@ -296,7 +296,11 @@ void do_dseg() {
 void do_extern1() {
     whitespace();
     con_out.put("do_extern1: cptr=");
-    con_out.put(cptr);
+    std::string_view rest = cptr;
+    con_out.put(rest);
+    // The blank skip may have passed the line end, and the last line of a
+    // file may have none: the trace line still ends.
+    if (rest.empty() || (rest.back() != '\n' && rest.back() != '\r')) con_out.put('\n');
     if (!is_symf(static_cast<unsigned char>(*cptr))) return;
     std::string name = parse_sym();
     con_out.put("do_extern1: label=");
@@ -330,12 +334,14 @@ void do_public1() {
     if (!is_symf(static_cast<unsigned char>(*cptr))) return;
     std::string name = parse_sym();
     Symbol* s = find_sym(name);
-    if (!s || (s->flag & SYM_UNDEF)) {
+    // An external is not defined here either.
+    if (!s || (s->flag & (SYM_UNDEF | SYM_EXTERN))) {
         error |= ERR_UNDEFINED;
         return;
     }
     s->flag |= SYM_PUBLIC;
-    if (outflag == OUT_REL) pubdef(name, s->seg, s->addr);
+    // A value without the relocatable flag (EQU of a constant) is absolute.
+    if (outflag == OUT_REL) pubdef(name, (s->flag & SYM_RELOC) ? s->seg : 0, s->addr);
 }
 
 void do_public() {

@@ -1,7 +1,8 @@
 // Symbol table: records kept in name order with a hash index beside them,
 // the name scanner, and the symbol report.
 #include <map>
-#include <unordered_map>
+#include <new>
+#include <tuple>
 
 #include "vorn.h"
 
@@ -13,10 +14,10 @@ namespace {
 
 // Ordered by name (byte order, as strcmp); nodes never move.
 std::map<std::string, Symbol, std::less<>> table;
-std::unordered_map<std::string_view, Symbol*> index;
+NameIndex<Symbol*> index;
 
-bool is_alpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -26,20 +27,31 @@ void reset_symbols() {
     symmaxlen = 0;
 }
 
-bool is_symf(int c) { return is_alpha(c) || c == '_' || c == '?' || c == '.' || c == '@'; }
+constexpr unsigned char START = 1, CONT = 2;
 
-bool is_sym(int c) {
-    return is_alpha(c) || is_digit(c) || c == '$' || c == '_' || c == '.' || c == '@' || c == '?';
-}
+// Character classes of names, by character code.
+constexpr std::array<unsigned char, 256> classes = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (is_alpha(c) || c == '_' || c == '?' || c == '.' || c == '@') t[c] |= START | CONT;
+        if (is_digit(c) || c == '$') t[c] |= CONT;
+    }
+    return t;
+}();
 
-std::string parse_sym() {
-    std::string name;
-    while (is_sym(*cptr)) {
+bool is_symf(int c) { return c >= 0 && c < 256 && (classes[c] & START); }
+
+bool is_sym(int c) { return c >= 0 && c < 256 && (classes[c] & CONT); }
+
+const std::string& parse_sym() {
+    static std::string name;
+    name.clear();
+    while (classes[static_cast<unsigned char>(*cptr)] & CONT) {
         char c = *cptr++;
         if (c == '$') continue;
         name.push_back(c);
         if (name.size() == SYMBOL_MAX) {
-            while (is_sym(*cptr)) ++cptr;
+            while (classes[static_cast<unsigned char>(*cptr)] & CONT) ++cptr;
             break;
         }
     }
@@ -48,11 +60,16 @@ std::string parse_sym() {
 
 Symbol* enter_sym(const std::string& name) {
     if (pass != 1) return nullptr;
-    auto [it, fresh] = table.try_emplace(name);
+    decltype(table)::iterator it;
+    bool fresh = false;
+    try {
+        std::tie(it, fresh) = table.try_emplace(name);
+        if (fresh) index.insert(it->first, &it->second);
+    } catch (const std::bad_alloc&) {
+        fatal("Unable to allocate memory for symbol", "");
+    }
     Symbol& s = it->second;
     if (fresh) {
-        s.name = name;
-        index.emplace(it->first, &s);
         if (static_cast<int>(name.size()) > symmaxlen) symmaxlen = static_cast<int>(name.size());
         s.addr = pc;
         s.flag = SYM_RELOC;
@@ -62,8 +79,8 @@ Symbol* enter_sym(const std::string& name) {
 }
 
 Symbol* find_sym(std::string_view name) {
-    auto it = index.find(name);
-    return it == index.end() ? nullptr : it->second;
+    Symbol* const* s = index.find(name);
+    return s ? *s : nullptr;
 }
 
 void set_addr(const std::string& name, int value) {

@@ -37,14 +37,14 @@ void Stream::attach(std::FILE* f, std::string name, bool check_errors) {
 }
 
 void Stream::hex(std::uint32_t v, int width) {
-    char tmp[8];
+    char tmp[16];
     int n = 0;
     do {
-        tmp[n++] = "0123456789ABCDEF"[v & 0xF];
+        tmp[15 - n++] = "0123456789ABCDEF"[v & 0xF];
         v >>= 4;
     } while (v != 0);
-    for (int i = n; i < width; ++i) buf_.push_back('0');
-    while (n > 0) buf_.push_back(tmp[--n]);
+    while (n < width && n < 16) tmp[15 - n++] = '0';
+    buf_.append(tmp + 16 - n, static_cast<std::size_t>(n));
     if (buf_.size() >= FLUSH_AT) flush();
 }
 
@@ -181,11 +181,11 @@ bool read_line() {
         const char* start = f.chunk.data() + f.pos;
         std::size_t avail = f.end - f.pos;
         const void* nl = std::memchr(start, '\n', avail);
-        const void* cr = std::memchr(start, '\r', avail);
-        std::size_t n = nl ? static_cast<const char*>(nl) - start : avail;
-        std::size_t c = cr ? static_cast<const char*>(cr) - start : avail;
-        if (c < n) {
+        std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : avail;
+        const void* cr = std::memchr(start, '\r', n);
+        if (cr) {
             // A CR ends the line unless a LF follows it.
+            std::size_t c = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
             buf.append(start, c + 1);
             f.pos += c + 1;
             if (f.pos == f.end && !f.eof) refill(f, fn[level]);
@@ -266,7 +266,9 @@ void assemble_line() {
     if (pass == 2) {
         if (error != 0) {
             ++errflag;
+            con_out.flush();  // keep the console in order on a terminal
             list(buf, &con_err);
+            con_err.flush();
         }
         ++linenum;
     }
@@ -489,28 +491,5 @@ int getlabel() {
 void label_not_redefined() { line_multi = false; }
 
 long line_sequence() { return lineseq; }
-
-// ---- Scanning primitives ----
-
-bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-int getchr(int n) {
-    for (int i = 0; i < n; ++i)
-        if (cptr[i] == '\0') return 0;
-    return static_cast<signed char>(cptr[n]);
-}
-
-int getUchr(int n) {
-    int c = getchr(n);
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
-void whitespace() {
-    while (is_white(*cptr)) ++cptr;
-}
-
-void whitespacec() {
-    while (is_white(*cptr) || *cptr == ',') ++cptr;
-}
 
 }  // namespace vorn

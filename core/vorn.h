@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -70,6 +71,60 @@ inline constexpr int PC_MASK = 0xFFFFFF;
 inline constexpr std::size_t DB_MAX = 128;
 inline constexpr std::size_t DW_MAX = 20;
 inline constexpr std::size_t SYMBOL_MAX = 50;
+
+// ---- Hash index from names to values (open addressing, linear probing) ----
+// Keys are views of names that the caller keeps alive.
+template <typename Value>
+class NameIndex {
+public:
+    NameIndex() { clear(); }
+    void clear() {
+        slots_.assign(16, Slot{});
+        size_ = 0;
+    }
+    std::size_t size() const { return size_; }
+    const Value* find(std::string_view key) const {
+        std::uint32_t h = hash(key);
+        for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.hash == h && s.key == key) return &s.value;
+        }
+    }
+    // Adds a key that is not in the index.
+    void insert(std::string_view key, Value v) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        place(key, hash(key), v);
+        ++size_;
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        std::uint32_t hash = 0;
+        bool used = false;
+        Value value{};
+    };
+    static std::uint32_t hash(std::string_view k) {
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (unsigned char c : k) h = (h ^ c) * 16777619u;
+        return h;
+    }
+    void place(std::string_view key, std::uint32_t h, Value v) {
+        std::size_t i = h & (slots_.size() - 1);
+        while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = Slot{key, h, true, v};
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.used) place(s.key, s.hash, s.value);
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
 
 // ---- Buffered output stream; a write error ends the run ----
 class Stream {
@@ -140,18 +195,33 @@ inline constexpr int MAX_LEVEL = 2;
 
 bool getline();                 // next line into buf; false at end of source
 int getlabel();                 // 0 when the rest of the line is a comment
-int getchr(int n);              // character n places after cptr, 0 past the end
-int getUchr(int n);             // the same, upper-cased
-void whitespace();
-void whitespacec();
-bool is_white(int c);
 void include_file(std::string name);  // push an include file (INCL)
 void label_not_redefined();   // SET/DEFL of a redefinable name: no M
 long line_sequence();         // number of the current line within this pass
 
+inline bool is_white(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+// The character n places after cptr; 0 when the text ends before it.
+inline int getchr(int n) {
+    for (int i = 0; i < n; ++i)
+        if (cptr[i] == '\0') return 0;
+    return static_cast<signed char>(cptr[n]);
+}
+inline int getUchr(int n) {
+    int c = getchr(n);
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+inline void whitespace() {
+    while (is_white(*cptr)) ++cptr;
+}
+// Passes white space and commas.
+inline void whitespacec() {
+    while (is_white(*cptr) || *cptr == ',') ++cptr;
+}
+
 // ---- Symbol table (symbol.cpp) ----
 struct Symbol {
-    std::string name;
     std::int32_t addr = 0;
     std::uint32_t flag = 0;
     int seg = 0;
@@ -163,7 +233,8 @@ extern int symmaxlen;
 
 bool is_symf(int c);
 bool is_sym(int c);
-std::string parse_sym();            // reads a name at cptr ("$" dropped, 50 kept)
+// Reads a name at cptr ("$" dropped, 50 kept); valid until the next call.
+const std::string& parse_sym();
 Symbol* enter_sym(const std::string& name);   // pass 1 only; nullptr on pass 2
 Symbol* find_sym(std::string_view name);
 void set_addr(const std::string& name, int value);

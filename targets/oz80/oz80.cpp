@@ -133,9 +133,13 @@ bool is_term(int c) { return c == ',' || c == '+' || c == ')' || (c != 0 && is_w
 
 // The name at cptr, followed by a terminator; cptr does not move.
 bool nmatch(std::string_view name) {
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (getUchr(static_cast<int>(i)) != name[i]) return false;
-    return is_term(getchr(static_cast<int>(name.size())));
+    const char* p = cptr;
+    for (char c : name) {
+        char u = (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
+        if (u != c) return false;  // also at the end of the text: no name holds a NUL
+        ++p;
+    }
+    return is_term(static_cast<signed char>(*p));
 }
 
 // The same test; on success cptr passes the name.

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Checks the manual pages and the packaging: lints the pages, installs with
+# cmake --install into a staging folder, builds the .deb with cpack, installs
+# it with dpkg into a scratch root, assembles with the installed programs and
+# removes the package again. Usage: scripts/package-test.sh [build-dir]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/package}
+page=$root/man/vorn.1
+programs=(vorn51 vornz80 vorn48 vorn85)
+
+fail() { echo "package-test: $*" >&2; exit 1; }
+for tool in cmake cpack groff mandoc man dpkg dpkg-deb; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Runs a lint command; any message it prints is a failure.
+lint() {
+  local out
+  out=$("$@" 2>&1) || true
+  [ -z "$out" ] || fail "lint: $*"$'\n'"$out"
+}
+
+# Lints one page with groff, mandoc and man as a user runs it.
+lint_page() {
+  lint groff -man -ww -z "$1"
+  lint mandoc -Tlint "$1"
+  out=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) || fail "man -l $1 failed"
+  [ -z "$out" ] || fail "man -l $1:"$'\n'"$out"
+}
+
+echo "== lint $page"
+lint_page "$page"
+
+echo "== build in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF >/dev/null || fail "configure failed"
+cmake --build "$build" -j "$(nproc)" >/dev/null || fail "build failed"
+
+echo "== cmake --install"
+stage=$scratch/stage
+DESTDIR=$stage cmake --install "$build" --prefix /opt/vorn >/dev/null || fail "cmake --install failed"
+for p in "${programs[@]}"; do
+  [ -x "$stage/opt/vorn/bin/$p" ] || fail "cmake --install: bin/$p missing"
+  [ -f "$stage/opt/vorn/share/man/man1/$p.1" ] || fail "cmake --install: share/man/man1/$p.1 missing"
+done
+
+echo "== cpack -G DEB"
+rm -f "$build"/vorn_*.deb
+(cd "$build" && cpack -G DEB >/dev/null) || fail "cpack failed"
+debs=("$build"/vorn_*.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no .deb"
+deb=${debs[0]}
+contents=$(dpkg-deb -c "$deb")
+for p in "${programs[@]}"; do
+  grep -q "\./usr/bin/$p\$" <<<"$contents" || fail "$deb lacks usr/bin/$p"
+  grep -q "\./usr/share/man/man1/$p\.1\$" <<<"$contents" || fail "$deb lacks usr/share/man/man1/$p.1"
+done
+
+# The scratch root has an empty package database: the runtime libraries the
+# package depends on are those of this machine, so dependencies are checked
+# against the real database by a dry run instead.
+echo "== dpkg -i into a scratch root"
+droot=$scratch/root
+mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
+touch "$droot/var/lib/dpkg/status" "$droot/var/lib/dpkg/available"
+force=(--force-depends)
+[ "$(id -u)" -eq 0 ] || force+=(--force-not-root)
+dpkg --root="$droot" --log=/dev/null "${force[@]}" -i "$deb" >/dev/null 2>"$scratch/dpkg.err" ||
+  { cat "$scratch/dpkg.err" >&2; fail "dpkg -i failed"; }
+if [ "$(id -u)" -eq 0 ]; then
+  dpkg --dry-run -i "$deb" >/dev/null 2>"$scratch/dry.err" || { cat "$scratch/dry.err" >&2; fail "dependencies not met"; }
+  if grep -q "depends on" "$scratch/dry.err"; then cat "$scratch/dry.err" >&2; fail "dependencies not met"; fi
+fi
+
+echo "== run the installed programs"
+for p in "${programs[@]}"; do
+  page1=$droot/usr/share/man/man1/$p.1
+  lint_page "$page1"
+  MANPATH=$droot/usr/share/man man -w "$p" >/dev/null || fail "man does not find $p"
+done
+work=$scratch/work
+mkdir -p "$work"
+printf '        ORG     100H\n        DB      1,2,3\n        END\n' >"$work/t.asm"
+expected=$':03010000010203F6\n:00000001FF'
+for p in "${programs[@]}"; do
+  (cd "$work" && "$droot/usr/bin/$p" t >"$work/out.txt") || fail "$p failed"
+  grep -qx "No error(s) found" "$work/out.txt" || fail "$p: unexpected console output"
+  [ "$(cat "$work/t.hex")" = "$expected" ] || fail "$p: wrong HEX file"$'\n'"$(cat "$work/t.hex")"
+done
+for src in "$droot"/usr/share/doc/vorn/examples/8085-*.asm; do
+  [ -e "$src" ] || continue
+  cp "$src" "$work/"
+  name=$(basename "$src" .asm)
+  (cd "$work" && "$droot/usr/bin/vorn85" -l "$name" >"$work/out.txt") || fail "vorn85 $name failed"
+  grep -qx "No error(s) found" "$work/out.txt" || fail "vorn85 $name: errors in the shipped example"
+done
+
+echo "== dpkg -r"
+dpkg --root="$droot" --log=/dev/null "${force[@]}" -r vorn >/dev/null 2>"$scratch/dpkg.err" ||
+  { cat "$scratch/dpkg.err" >&2; fail "dpkg -r failed"; }
+left=$(find "$droot/usr" -mindepth 1 2>/dev/null || true)
+[ -z "$left" ] || fail "files left after dpkg -r:"$'\n'"$left"
+echo "package-test: passed ($(basename "$deb"))"

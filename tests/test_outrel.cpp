@@ -1,0 +1,661 @@
+// Tests of the relocatable object module (-r): an independent reader of the
+// record stream checks frame, lengths, checksums and field layout of every
+// module, and each module is compared byte for byte with records built here
+// from the record layout. Also the segment and linkage pseudo-operations.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using vorntest::assemble;
+using vorntest::listing_lines;
+using vorntest::to_hex;
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- Record builder: the expected side ----
+
+Bytes word(int v) { return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF)}; }
+
+Bytes name_field(const std::string& n) {
+    Bytes b{static_cast<std::uint8_t>(n.size())};
+    b.insert(b.end(), n.begin(), n.end());
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Type, length (content plus checksum), content, checksum.
+Bytes record(int type, const Bytes& content) {
+    Bytes r{static_cast<std::uint8_t>(type)};
+    Bytes len = word(static_cast<int>(content.size()) + 1);
+    r.insert(r.end(), len.begin(), len.end());
+    r.insert(r.end(), content.begin(), content.end());
+    int sum = 0;
+    for (auto b : r) sum += b;
+    r.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
+    return r;
+}
+
+Bytes header(int code, int data, const std::string& name = "T") {
+    Bytes c = cat({name_field(name), {0x02, 0x00}});
+    int lengths[4] = {code, data, 0, 0};
+    for (int n = 1; n <= 4; ++n) c = cat({c, {static_cast<std::uint8_t>(n)}, word(lengths[n - 1]), {0x03}});
+    return record(0x02, c);
+}
+
+Bytes content(int seg, int offset, const Bytes& data) {
+    return record(0x06, cat({{static_cast<std::uint8_t>(seg)}, word(offset), data}));
+}
+
+Bytes extrefs(const std::vector<std::pair<int, int>>& entries) {  // value, position
+    Bytes c{0x03};
+    for (auto [v, p] : entries) c = cat({c, word(v), word(p)});
+    return record(0x20, c);
+}
+
+Bytes relocs(const std::vector<int>& positions) {
+    Bytes c{0x03};
+    for (int p : positions) c = cat({c, word(p)});
+    return record(0x22, c);
+}
+
+Bytes extname(const std::string& n) { return record(0x18, cat({name_field(n), {0x00}})); }
+
+Bytes public_def(int seg, int addr, const std::string& n) {
+    return record(0x16, cat({{static_cast<std::uint8_t>(seg)}, word(addr), name_field(n), {0x00}}));
+}
+
+Bytes module_end(int start) { return record(0x04, cat({{0x00, 0x01}, word(start)})); }
+
+Bytes end_of_file() { return record(0x0E, {}); }
+
+Bytes counting(int n, int from = 0) {
+    Bytes b;
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>((from + i * 7) & 0xFF));
+    return b;
+}
+
+// DB lines (at most 16 items each) that emit `bytes`.
+std::string db_lines(const Bytes& bytes) {
+    std::string s;
+    for (std::size_t i = 0; i < bytes.size(); i += 16) {
+        s += " DB ";
+        for (std::size_t j = i; j < bytes.size() && j < i + 16; ++j) {
+            if (j != i) s += ',';
+            s += std::to_string(bytes[j]);
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+// ---- Record reader: the checking side ----
+
+struct Rec {
+    int type = 0;
+    Bytes body;  // the content between the length field and the checksum
+};
+
+int w16(const Bytes& b, std::size_t i) { return b[i] | (b[i + 1] << 8); }
+
+std::string hex4(int v) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%04X", v & 0xFFFF);
+    return s;
+}
+
+// Splits the stream into records, checking the frame of each: the length
+// field counts the bytes after it, checksum included, and all bytes of a
+// record sum to 0 modulo 256.
+std::vector<Rec> read_records(const Bytes& obj) {
+    std::vector<Rec> recs;
+    std::size_t pos = 0;
+    while (pos < obj.size()) {
+        if (obj.size() - pos < 4) {
+            ADD_FAILURE() << "truncated record at " << pos;
+            break;
+        }
+        std::size_t len = static_cast<std::size_t>(w16(obj, pos + 1));
+        if (len < 1 || pos + 3 + len > obj.size()) {
+            ADD_FAILURE() << "record at " << pos << " has length " << len << ", file has "
+                          << obj.size() - pos - 3 << " more bytes";
+            break;
+        }
+        int sum = 0;
+        for (std::size_t i = pos; i < pos + 3 + len; ++i) sum += obj[i];
+        EXPECT_EQ(sum & 0xFF, 0) << "checksum of the record at " << pos;
+        Rec r;
+        r.type = obj[pos];
+        r.body.assign(obj.begin() + static_cast<long>(pos) + 3, obj.begin() + static_cast<long>(pos + 2 + len));
+        recs.push_back(std::move(r));
+        pos += 3 + len;
+    }
+    return recs;
+}
+
+std::string name_at(const Bytes& b, std::size_t i) {
+    if (i >= b.size() || i + 1 + b[i] > b.size()) return "<bad name>";
+    return std::string(b.begin() + static_cast<long>(i) + 1, b.begin() + static_cast<long>(i) + 1 + b[i]);
+}
+
+// Decodes one record after checking its fields against the record layout;
+// one line of text per record.
+std::string decode(const Rec& r) {
+    const Bytes& b = r.body;
+    std::ostringstream s;
+    auto fail = [&](const char* what) {
+        ADD_FAILURE() << what << " in record " << std::hex << r.type << ": " << to_hex(b);
+        return "bad " + std::to_string(r.type) + ": " + to_hex(b);
+    };
+    switch (r.type) {
+    case 0x02: {
+        if (b.empty() || b.size() != b[0] + 19u) return fail("header length");
+        std::size_t i = 1u + b[0];
+        if (b[i] != 0x02 || b[i + 1] != 0x00) return fail("translator");
+        s << "header " << name_at(b, 0);
+        for (int n = 1; n <= 4; ++n, i += 4) {
+            std::size_t f = i + 2;
+            if (b[f] != n || b[f + 3] != 0x03) return fail("segment definition");
+            s << " " << n << ":" << hex4(w16(b, f + 1));
+        }
+        break;
+    }
+    case 0x06:
+        if (b.size() < 4 || b.size() > 3 + 512) return fail("content length");
+        if (b[0] != 1 && b[0] != 2) return fail("content segment");
+        s << "content seg " << int(b[0]) << " at " << hex4(w16(b, 1)) << ": "
+          << to_hex(Bytes(b.begin() + 3, b.end()));
+        break;
+    case 0x20:
+        if (b.size() < 5 || (b.size() - 1) % 4 != 0 || b[0] != 0x03) return fail("external references");
+        s << "extrefs";
+        for (std::size_t i = 1; i < b.size(); i += 4) s << " " << hex4(w16(b, i)) << "@" << w16(b, i + 2);
+        break;
+    case 0x22:
+        if (b.size() < 3 || (b.size() - 1) % 2 != 0 || b[0] != 0x03) return fail("relocations");
+        s << "relocs";
+        for (std::size_t i = 1; i < b.size(); i += 2) s << " @" << w16(b, i);
+        break;
+    case 0x18:
+        if (b.empty() || b.size() != b[0] + 2u || b.back() != 0) return fail("external name");
+        s << "extname " << name_at(b, 0);
+        break;
+    case 0x16:
+        if (b.size() < 4 || b.size() != b[3] + 5u || b.back() != 0) return fail("public definition");
+        s << "public seg " << int(b[0]) << " " << hex4(w16(b, 1)) << " " << name_at(b, 3);
+        break;
+    case 0x04:
+        if (b.size() != 4 || b[0] != 0x00 || b[1] != 0x01) return fail("module end");
+        s << "end start " << hex4(w16(b, 2));
+        break;
+    case 0x0E:
+        if (!b.empty()) return fail("end of file");
+        s << "eof";
+        break;
+    default: return fail("unknown record type");
+    }
+    return s.str();
+}
+
+// Reads and checks a whole module: the header first, the module end and end
+// of file records last and once each, fixup records right after the content
+// record they belong to, each fixup on a whole word of that record, and an
+// external reference's value equal to the word in the content.
+std::string read_module(const Bytes& obj) {
+    std::vector<Rec> recs = read_records(obj);
+    std::string text;
+    const Rec* last_content = nullptr;
+    int prev = -1;
+    for (std::size_t k = 0; k < recs.size(); ++k) {
+        const Rec& r = recs[k];
+        text += decode(r) + "\n";
+        if ((k == 0) != (r.type == 0x02)) ADD_FAILURE() << "header not alone at the start, record " << k;
+        if (r.type == 0x04 && k + 2 != recs.size()) ADD_FAILURE() << "module end is not next to last";
+        if (r.type == 0x0E && k + 1 != recs.size()) ADD_FAILURE() << "end of file is not last";
+        if (r.type == 0x06) last_content = &r;
+        if (r.type == 0x20 && prev != 0x06) ADD_FAILURE() << "external references not after content";
+        if (r.type == 0x22 && prev != 0x06 && prev != 0x20) ADD_FAILURE() << "relocations not after content";
+        if ((r.type == 0x20 || r.type == 0x22) && last_content && last_content->body.size() > 3) {
+            const Bytes& data = last_content->body;
+            std::size_t step = r.type == 0x20 ? 4 : 2;
+            for (std::size_t i = 1; i + step <= r.body.size(); i += step) {
+                std::size_t p = static_cast<std::size_t>(w16(r.body, i + step - 2));
+                if (3 + p + 2 > data.size()) {
+                    ADD_FAILURE() << "fixup position " << p << " outside its content record";
+                } else if (r.type == 0x20) {
+                    EXPECT_EQ(w16(r.body, i), w16(data, 3 + p)) << "external value and content word";
+                }
+            }
+        }
+        prev = r.type;
+    }
+    if (recs.size() < 3 || recs[recs.size() - 2].type != 0x04 || recs.back().type != 0x0E)
+        ADD_FAILURE() << "module does not end with module end and end of file";
+    return text;
+}
+
+// The module must be exactly `expected`.
+void expect_module(const Bytes& obj, const Bytes& expected) {
+    std::string got = read_module(obj);
+    std::string want = read_module(expected);
+    EXPECT_EQ(got, want);
+    if (got == want) {
+        EXPECT_EQ(to_hex(obj), to_hex(expected));
+    }
+}
+
+vorntest::Result rel(const std::string& source, std::vector<std::string> sw = {}) {
+    sw.insert(sw.begin(), "-r");
+    return assemble(source, sw);
+}
+
+// ---- Symbol report ----
+
+struct SymEntry {
+    int addr = -1, seg = -1;
+    char mark = '?';
+};
+
+SymEntry sym_entry(const std::string& report, const std::string& name) {
+    static const std::regex row(
+        R"((\S+) ([0-9A-F]{4}) [0-9A-F]{4} ([0-9A-F]{4}) [0-9A-F]{4} [0-9A-F]{4} (.).)");
+    for (std::sregex_iterator it(report.begin(), report.end(), row), end; it != end; ++it) {
+        if ((*it)[1] != name) continue;
+        SymEntry e;
+        e.addr = std::stoi((*it)[2], nullptr, 16);
+        e.seg = std::stoi((*it)[3], nullptr, 16);
+        e.mark = (*it)[4].str()[0];
+        return e;
+    }
+    ADD_FAILURE() << name << " not in the symbol report:\n" << report;
+    return {};
+}
+
+// ---- The module writer ----
+
+TEST(Outrel, CodeOnlyModuleLiteral) {
+    auto r = rel(" CSEG\n DB 1,2,3\n END\n");
+    EXPECT_EQ(r.status, 0);
+    // Written out by hand from the record layout; checksums computed apart.
+    const Bytes expected = {
+        0x02, 0x15, 0x00, 0x01, 'T', 0x02, 0x00, 0x01, 0x03, 0x00, 0x03, 0x02, 0x00, 0x00, 0x03,
+        0x03, 0x00, 0x00, 0x03, 0x04, 0x00, 0x00, 0x03, 0x79,                     // header
+        0x06, 0x07, 0x00, 0x01, 0x00, 0x00, 0x01, 0x02, 0x03, 0xEC,               // content
+        0x04, 0x05, 0x00, 0x00, 0x01, 0x00, 0x00, 0xF6,                           // module end
+        0x0E, 0x01, 0x00, 0xF1};                                                  // end of file
+    EXPECT_EQ(expected, cat({header(3, 0), content(1, 0, {1, 2, 3}), module_end(0), end_of_file()}));
+    expect_module(r.obj, expected);
+    EXPECT_NE(r.out.find("No error(s) found"), std::string::npos);
+}
+
+TEST(Outrel, DataOnlyModule) {
+    // Data segment only; the code segment stays empty with length 0.
+    auto r = rel(" DSEG\nD0: DB 9\n DS 2\n DW D0\n DW 1234H\n END\n");
+    expect_module(r.obj, cat({header(0, 7), content(2, 0, {9}), content(2, 3, {0x00, 0x00, 0x34, 0x12}),
+                              relocs({0}), module_end(0), end_of_file()}));
+}
+
+TEST(Outrel, FullBufferSplitsAt512) {
+    Bytes data = counting(600);
+    auto r = rel(db_lines(data) + " END\n");
+    expect_module(r.obj, cat({header(600, 0), content(1, 0, Bytes(data.begin(), data.begin() + 512)),
+                              content(1, 0x200, Bytes(data.begin() + 512, data.end())), module_end(0),
+                              end_of_file()}));
+}
+
+TEST(Outrel, WordAtTheEndOfTheBuffer) {
+    // A word with a fixup must lie in one record: more than 510 bytes
+    // buffered flush first. A plain word may straddle two records.
+    struct Case {
+        const char* what;
+        int before;
+        const char* line;
+        Bytes (*expect)(const Bytes& pre);
+    };
+    const Case cases[] = {
+        {"relocatable word at 511", 511, "L: DW L\n",
+         [](const Bytes& pre) { return cat({content(1, 0, pre), content(1, 0x1FF, {0xFF, 0x01}), relocs({0})}); }},
+        {"external word at 511", 511, " DW E\n",
+         [](const Bytes& pre) { return cat({content(1, 0, pre), content(1, 0x1FF, {0x01, 0x00}), extrefs({{1, 0}})}); }},
+        {"relocatable word at 510 still fits", 510, "L: DW L\n",
+         [](const Bytes& pre) { return cat({content(1, 0, cat({pre, {0xFE, 0x01}})), relocs({510})}); }},
+        {"plain word at 511 straddles", 511, " DW 1234H\n",
+         [](const Bytes& pre) { return cat({content(1, 0, cat({pre, {0x34}})), content(1, 0x200, {0x12})}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes pre = counting(c.before, 3);
+        auto r = rel(" EXTERN E\n" + db_lines(pre) + c.line + " END\n");
+        expect_module(r.obj, cat({header(c.before + 2, 0), extname("E"), c.expect(pre), module_end(0), end_of_file()}));
+    }
+}
+
+TEST(Outrel, RelocatableWord) {
+    auto r = rel(" DS 123H\nL: DW L\n END\n");
+    expect_module(r.obj, cat({header(0x125, 0), content(1, 0x123, {0x23, 0x01}), relocs({0}), module_end(0),
+                              end_of_file()}));
+}
+
+TEST(Outrel, ExternalReferenceValue) {
+    // The word holds the external's number plus any offset; the entry
+    // carries the same value.
+    auto r = rel(" EXTERN A,B\n DW B\n DW B+3,A\n END\n");
+    expect_module(r.obj, cat({header(6, 0), extname("A"), extname("B"),
+                              content(1, 0, {0x02, 0x00, 0x05, 0x00, 0x01, 0x00}),
+                              extrefs({{2, 0}, {5, 2}, {1, 4}}), module_end(0), end_of_file()}));
+}
+
+TEST(Outrel, PublicRecord) {
+    auto r = rel(" DS 40H\nL: DB 0\n PUBLIC L\n END\n");
+    const Bytes pub = {0x16, 0x07, 0x00, 0x01, 0x40, 0x00, 0x01, 'L', 0x00, 0x55};
+    EXPECT_EQ(pub, public_def(1, 0x40, "L"));
+    expect_module(r.obj, cat({header(0x41, 0), pub, content(1, 0x40, {0}), module_end(0), end_of_file()}));
+}
+
+TEST(Outrel, OrgInsideCode) {
+    auto r = rel(" DB 1\n ORG 10H\n DB 2\n END\n");
+    expect_module(r.obj, cat({header(0x11, 0), content(1, 0, {1}), content(1, 0x10, {2}), module_end(0),
+                              end_of_file()}));
+}
+
+TEST(Outrel, EveryBreakFlushes) {
+    // Breaks that leave pc where it was still end the content record.
+    const char* breaks[] = {" PAGE 56\n", " DS 0\n", " ORG $\n", " IF 0\n DB 9\n ENDIF\n", " END\n"};
+    for (const char* b : breaks) {
+        SCOPED_TRACE(b);
+        auto r = rel(std::string(" DB 1\n") + b + " DB 2\n");
+        expect_module(r.obj, cat({header(2, 0), content(1, 0, {1}), content(1, 1, {2}), module_end(0),
+                                  end_of_file()}));
+    }
+}
+
+TEST(Outrel, MixedModule) {
+    // Code and data segments with externals and publics: each segment keeps
+    // its own location counter, leaving a segment flushes it, and every
+    // content record is followed by the fixups of its own words only.
+    const std::string src =
+        " EXTERN E1,E2\n"
+        " PUBLIC C2,D2\n"
+        " CSEG\n"
+        "C1: DB 1,2\n"
+        " DW C1\n"
+        " DSEG\n"
+        "D1: DB 3\n"
+        " DW E2,D1\n"
+        " CSEG\n"
+        "C2: DW E1,C2\n"
+        " DSEG\n"
+        "D2: DB 5\n"
+        " DS 4\n"
+        " DW D2+1\n"
+        " CSEG\n"
+        " END C2\n";
+    auto r = rel(src, {"-s"});
+    expect_module(r.obj, cat({header(8, 12), extname("E1"), extname("E2"), public_def(1, 4, "C2"),
+                              public_def(2, 5, "D2"),
+                              content(1, 0, {1, 2, 0x00, 0x00}), relocs({2}),
+                              content(2, 0, {3, 0x02, 0x00, 0x00, 0x00}), extrefs({{2, 1}}), relocs({3}),
+                              content(1, 4, {0x01, 0x00, 0x04, 0x00}), extrefs({{1, 0}}), relocs({2}),
+                              content(2, 5, {5}),
+                              content(2, 10, {0x06, 0x00}), relocs({0}),
+                              module_end(4), end_of_file()}));
+    // Labels carry their offset within their own segment.
+    struct Expect {
+        const char* name;
+        int addr, seg;
+    };
+    for (auto e : {Expect{"C1", 0, 1}, Expect{"C2", 4, 1}, Expect{"D1", 0, 2}, Expect{"D2", 5, 2}}) {
+        SymEntry s = sym_entry(r.sym, e.name);
+        EXPECT_EQ(s.addr, e.addr) << e.name;
+        EXPECT_EQ(s.seg, e.seg) << e.name;
+    }
+}
+
+TEST(Outrel, HeaderLengthsAreTheHighestOffsets) {
+    struct Case {
+        const char* src;
+        int code, data;
+    };
+    const Case cases[] = {
+        // DS at the end of either segment counts.
+        {" DB 1\n DS 10\n DSEG\n DS 20\n DB 1\n DS 5\n CSEG\n END\n", 11, 26},
+        // Both segments count, whichever is current at END.
+        {" DSEG\n DB 1,2,3\n CSEG\n DB 1\n END\n", 1, 3},
+        {" DB 1\n DSEG\n DB 1,2,3\n END\n", 1, 3},
+        // ORG back does not shrink the segment.
+        {" DS 100H\n ORG 0\n DB 1\n END\n", 0x100, 0},
+        // Nothing at all.
+        {" END\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.src);
+        auto r = rel(c.src);
+        read_module(r.obj);
+        ASSERT_GE(r.obj.size(), 24u);
+        EXPECT_EQ(to_hex(Bytes(r.obj.begin(), r.obj.begin() + 24)), to_hex(header(c.code, c.data)));
+    }
+}
+
+TEST(Outrel, DwItemsCarryTheirOwnRelocation) {
+    struct Case {
+        const char* line;
+        Bytes data;
+        Bytes fixups;
+    };
+    const Case cases[] = {
+        {"L: DW L,5", {0x00, 0x00, 0x05, 0x00}, relocs({0})},
+        {"L: DW 5,L", {0x05, 0x00, 0x00, 0x00}, relocs({2})},
+        {"L: DW L,L", {0x00, 0x00, 0x00, 0x00}, relocs({0, 2})},
+        {"L: DW 5,6", {0x05, 0x00, 0x06, 0x00}, {}},
+        {"L: DW E,L", {0x01, 0x00, 0x00, 0x00}, cat({extrefs({{1, 0}}), relocs({2})})},
+        {"L: DW L,E,7", {0x00, 0x00, 0x01, 0x00, 0x07, 0x00}, cat({extrefs({{1, 2}}), relocs({0})})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto r = rel(std::string(" EXTERN E\n") + c.line + "\n END\n");
+        expect_module(r.obj, cat({header(static_cast<int>(c.data.size()), 0), extname("E"), content(1, 0, c.data),
+                                  c.fixups, module_end(0), end_of_file()}));
+    }
+}
+
+TEST(Outrel, EndRecordsOnceWithTheLastStartAddress) {
+    struct Case {
+        const char* what;
+        const char* src;
+        Bytes body;
+        int start;
+    };
+    const Case cases[] = {
+        {"bytes after END stay in the module", " DB 1\nS: DB 2\n END S\n DB 3\n",
+         cat({content(1, 0, {1, 2}), content(1, 2, {3})}), 1},
+        {"the last END with an address wins", "A: DB 1\nB: DB 2\n END A\n END B\n", content(1, 0, {1, 2}), 1},
+        {"a later END without one keeps it", " DB 0\nB: DB 1\n END B\n END\n", content(1, 0, {0, 1}), 1},
+        {"no END at all", " DB 1,2\n", content(1, 0, {1, 2}), 0},
+        {"no END, data segment pending", " DB 1\n DSEG\n DB 2\n", cat({content(1, 0, {1}), content(2, 0, {2})}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = rel(c.src);
+        int code = 0, data = 0;
+        for (const Rec& x : read_records(c.body)) (x.body[0] == 1 ? code : data) += static_cast<int>(x.body.size()) - 3;
+        expect_module(r.obj, cat({header(code, data), c.body, module_end(c.start), end_of_file()}));
+    }
+}
+
+TEST(Outrel, PublicTakesTheDefinitionsSegmentAndValue) {
+    // PUBLIC lines at the top, in the code segment, for labels of both.
+    auto r = rel(" PUBLIC D1,C1\nC1: DB 1\n DSEG\n DB 0\nD1: DB 2\n END\n", {"-s"});
+    expect_module(r.obj, cat({header(1, 2), public_def(2, 1, "D1"), public_def(1, 0, "C1"), content(1, 0, {1}),
+                              content(2, 0, {0, 2}), module_end(0), end_of_file()}));
+    SymEntry d1 = sym_entry(r.sym, "D1");
+    EXPECT_EQ(d1.seg, 2);
+    EXPECT_EQ(d1.mark, 'P');
+}
+
+TEST(Outrel, UndefinedPublicIsAnError) {
+    // NOPE is never met on pass 1; GONE is in the table (CMT enters it as
+    // referenced) but never defined. Neither gets a record.
+    auto r = rel(" PUBLIC NOPE,C1\nC1: DB 1\n CMT GONE\n PUBLIC GONE\n END\n", {"-l", "-v"});
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0][0], 'U');
+    EXPECT_EQ(lines[2][0], ' ');
+    EXPECT_EQ(lines[3][0], 'U');
+    EXPECT_NE(r.lst.find("  *** Undefined Label\n"), std::string::npos);
+    EXPECT_NE(r.out.find("2 error(s) found"), std::string::npos) << r.out;
+    expect_module(r.obj, cat({header(1, 0), public_def(1, 0, "C1"), content(1, 0, {1}), module_end(0),
+                              end_of_file()}));
+}
+
+TEST(Outrel, ModuleNameIsCutTo255) {
+    // "./" repeated names the same file; the module name is the argument.
+    std::string arg;
+    for (int i = 0; i < 140; ++i) arg += "./";
+    arg += "t";
+    auto r = vorntest::run_args({"-r", arg}, {{"t.asm", " DB 1\n END\n"}});
+    EXPECT_EQ(r.status, 0);
+    std::string name = arg.substr(0, 255);
+    expect_module(r.obj, cat({header(1, 0, name), content(1, 0, {1}), module_end(0), end_of_file()}));
+    ASSERT_GE(r.obj.size(), 4u);
+    EXPECT_EQ(r.obj[3], 255);
+    auto lower = vorntest::run_args({"-r", "./t"}, {{"t.asm", " DB 1\n"}});
+    expect_module(lower.obj, cat({header(1, 0, "./T"), content(1, 0, {1}), module_end(0), end_of_file()}));
+}
+
+TEST(Outrel, RelocationMarksInTheListing) {
+    struct Case {
+        const char* sw;
+        const char* line;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"-r", "X EQU $", " 00004      0002R\tX EQU $"},
+        {"-r", " END L", " 00004 0002 0000R\t END L"},
+        {"-r", " END E", " 00004 0002 0001X\t END E"},
+        {"-r", "X EQU 5", " 00004      0005 \tX EQU 5"},
+        {"-h", "X EQU $", " 00004      0002 \tX EQU $"},
+        {"-h", " END L", " 00004 0002 0000 \t END L"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sw) + c.line);
+        auto r = assemble(std::string(" EXTERN E\nL: DB 1\n DB 2\n") + c.line + "\n", {c.sw, "-l"});
+        auto lines = listing_lines(r.lst);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[3], c.listed);
+    }
+}
+
+TEST(Outrel, NoObjectRecordsInOtherForms) {
+    // Without -r EXTERN and PUBLIC set the flags the report shows and the
+    // object receives nothing from them.
+    auto r = assemble(" EXTERN E\n PUBLIC L\nL: DB 1\n DW E\n END\n", {"-s"});
+    EXPECT_EQ(r.hex, ":03000000010100FB\n:00000001FF\n");
+    EXPECT_EQ(sym_entry(r.sym, "E").mark, 'X');
+    EXPECT_EQ(sym_entry(r.sym, "L").mark, 'P');
+    EXPECT_TRUE(r.obj.empty());
+}
+
+// ---- Segment and linkage pseudo-operations ----
+
+TEST(Segments, SegmentErrors) {
+    struct Case {
+        const char* sw;
+        const char* op;
+        char letter;
+    };
+    const Case cases[] = {
+        {"-h", "CSEG", 'S'}, {"-h", "DSEG", 'S'}, {"-b", "CSEG", 'S'}, {"-l", "DSEG", 'S'},
+        {"-r", "ASEG", 'S'}, {"-r", "CSEG", ' '}, {"-r", "DSEG", ' '},  {"-h", "ASEG", ' '},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sw) + " " + c.op);
+        auto r = assemble(std::string(" ") + c.op + "\nL: DB 1\n", {c.sw, "-l", "-s"});
+        auto lines = listing_lines(r.lst);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0][0], c.letter);
+        // A refused segment change leaves the segment as it was.
+        int seg = std::string(c.sw) == "-r" ? (std::string(c.op) == "DSEG" ? 2 : 1) : 0;
+        EXPECT_EQ(sym_entry(r.sym, "L").seg, seg);
+    }
+}
+
+TEST(Segments, ExternNumbering) {
+    auto r = assemble(" EXTERN A,B,C\n EXTERN B\nL: DW A,B,C\n", {"-r", "-s"});
+    struct Expect {
+        const char* name;
+        int addr;
+    };
+    for (auto e : {Expect{"A", 1}, Expect{"B", 4}, Expect{"C", 3}}) {
+        SymEntry s = sym_entry(r.sym, e.name);
+        EXPECT_EQ(s.addr, e.addr) << e.name;
+        EXPECT_EQ(s.mark, 'X') << e.name;
+        EXPECT_EQ(s.seg, 1) << e.name;
+    }
+    expect_module(r.obj, cat({header(6, 0), extname("A"), extname("B"), extname("C"), extname("B"),
+                              content(1, 0, {1, 0, 4, 0, 3, 0}), extrefs({{1, 0}, {4, 2}, {3, 4}}), module_end(0),
+                              end_of_file()}));
+}
+
+TEST(Segments, ExternTraceOnBothPasses) {
+    // One pair of lines per name on each pass, whatever the switches; the
+    // first line shows the rest of the line with its line end.
+    for (const char* sw : {"-r", "-h", "-b"}) {
+        SCOPED_TRACE(sw);
+        auto r = assemble(" EXTERN A,B ; two\n", {sw});
+        const std::string pass =
+            "do_extern1: cptr=A,B ; two\n"
+            "do_extern1: label=A\n"
+            "do_extern1: cptr=B ; two\n"
+            "do_extern1: label=B\n";
+        EXPECT_EQ(r.out, "VORNxx Version 5.0A\nPass 1\n" + pass + "Pass 2\n" + pass +
+                             "End of Assembly\nNo error(s) found\n");
+    }
+    // An item that cannot start a name shows its text and ends the list.
+    auto r = assemble(" EXTERN 1X\n", {"-r"});
+    EXPECT_EQ(r.out.find("label="), std::string::npos);
+    std::size_t first = r.out.find("Pass 1\ndo_extern1: cptr=1X\nPass 2\ndo_extern1: cptr=1X\nEnd");
+    EXPECT_NE(first, std::string::npos) << r.out;
+}
+
+TEST(Segments, ExternTraceLinesAlwaysEnd) {
+    // After a trailing comma and on a last line without a line end there is
+    // no line end left to print.
+    auto r = assemble(" EXTERN A,\n EXTERN B", {"-r"});
+    const std::string pass =
+        "do_extern1: cptr=A,\n"
+        "do_extern1: label=A\n"
+        "do_extern1: cptr=\n"
+        "do_extern1: cptr=B\n"
+        "do_extern1: label=B\n";
+    EXPECT_EQ(r.out, "VORNxx Version 5.0A\nPass 1\n" + pass + "Pass 2\n" + pass +
+                         "End of Assembly\nNo error(s) found\n");
+}
+
+TEST(Outrel, PublicOfAConstantIsAbsolute) {
+    auto r = rel(" PUBLIC K,R\nK EQU 5\nR EQU $+2\n DB 1\n END\n");
+    expect_module(r.obj, cat({header(1, 0), public_def(0, 5, "K"), public_def(1, 2, "R"), content(1, 0, {1}),
+                              module_end(0), end_of_file()}));
+}
+
+TEST(Outrel, PublicOfAnExternalIsAnError) {
+    auto r = rel(" EXTERN E\n PUBLIC E\n END\n", {"-l"});
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1][0], 'U');
+    expect_module(r.obj, cat({header(0, 0), extname("E"), module_end(0), end_of_file()}));
+}
+
+}  // namespace
