@@ -280,6 +280,35 @@ int level1() {
     return v;
 }
 
+// True when only white space stands between p and the end of an operand:
+// no operator can follow a terminal there.
+bool operand_ends(const char* p) {
+    while (is_white(*p)) ++p;
+    return *p == '\0' || *p == ',' || *p == comment1 || *p == ')';
+}
+
+// The common operand that is a single terminal, evaluated without the
+// descent through the levels; false (and nothing changed) for any other.
+bool lone_terminal(int& v) {
+    char c = *cptr;
+    if (is_symf(static_cast<unsigned char>(c))) {
+        if (isnot() || ishigh() || islow()) return false;  // prefix operators
+        const char* p = cptr;
+        while (is_sym(static_cast<unsigned char>(*p))) ++p;
+        if (!operand_ends(p)) return false;
+        v = terminal();
+        return true;
+    }
+    if (is_digit(c) || c == currentpc || c == '\'') {
+        const char* start = cptr;
+        int saved_error = error, saved_rflag = rflag;
+        v = terminal();
+        if (operand_ends(cptr)) return true;
+        cptr = start, error = saved_error, rflag = saved_rflag;
+    }
+    return false;
+}
+
 int nested_expression() {
     if (depth >= MAX_NESTING) {
         error |= ERR_VALUE;
@@ -301,6 +330,10 @@ int expression() {
     }
     int v;
     char c = *cptr;
+    if (lone_terminal(v)) {
+        whitespace();
+        return v;
+    }
     if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
         v = (level1() >> 8) & 0xFF;

@@ -19,16 +19,26 @@ int start_addr;
 
 void h_putrcd(int type) {
     pcrcd &= 0xFFFF;
-    int sum = bytcnt + (pcrcd >> 8) + (pcrcd & 0xFF) + type;
-    for (int i = 0; i < bytcnt; ++i) sum += record[i];
     if (pass == 2) {
-        oout.put(':');
-        oout.hex(static_cast<std::uint32_t>(bytcnt), 2);
-        oout.hex(static_cast<std::uint32_t>(pcrcd), 4);
-        oout.hex(static_cast<std::uint32_t>(type), 2);
-        for (int i = 0; i < bytcnt; ++i) oout.hex(record[i], 2);
-        oout.hex(static_cast<std::uint32_t>(-sum & 0xFF), 2);
-        oout.put('\n');
+        // ":" count address type data checksum, all in upper-case hex.
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::array<char, 1 + 2 * (4 + RECORD_MAX + 1) + 1> text;
+        std::size_t n = 0;
+        int sum = 0;
+        auto put = [&](int b) {
+            sum += b;
+            text[++n] = digits[(b >> 4) & 0xF];
+            text[++n] = digits[b & 0xF];
+        };
+        text[0] = ':';
+        put(bytcnt);
+        put(pcrcd >> 8);
+        put(pcrcd & 0xFF);
+        put(type);
+        for (int i = 0; i < bytcnt; ++i) put(record[i]);
+        put(-sum & 0xFF);
+        text[++n] = '\n';
+        oout.put(std::string_view(text.data(), n + 1));
     }
     bytcnt = 0;
     pcrcd = opc;

@@ -1,6 +1,7 @@
-// Symbol table: records kept in name order with a hash index beside them,
-// the name scanner, and the symbol report.
-#include <map>
+// Symbol table: records in a hash index (they never move), put in name
+// order for the report; the name scanner and the symbol report.
+#include <algorithm>
+#include <deque>
 #include <new>
 #include <tuple>
 
@@ -12,8 +13,7 @@ int symmaxlen;
 
 namespace {
 
-// Ordered by name (byte order, as strcmp); nodes never move.
-std::map<std::string, Symbol, std::less<>> table;
+std::deque<Symbol> table;  // in order of entry; elements never move
 NameIndex<Symbol*> index;
 
 constexpr bool is_alpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -46,36 +46,39 @@ bool is_sym(int c) { return c >= 0 && c < 256 && (classes[c] & CONT); }
 const std::string& parse_sym() {
     static std::string name;
     name.clear();
-    while (classes[static_cast<unsigned char>(*cptr)] & CONT) {
-        char c = *cptr++;
-        if (c == '$') continue;
-        name.push_back(c);
-        if (name.size() == SYMBOL_MAX) {
-            while (classes[static_cast<unsigned char>(*cptr)] & CONT) ++cptr;
-            break;
-        }
+    const char* start = cptr;
+    const char* p = cptr;
+    bool dollar = false;
+    while (classes[static_cast<unsigned char>(*p)] & CONT) {
+        dollar |= *p == currentpc;
+        ++p;
     }
+    cptr = p;
+    if (!dollar && static_cast<std::size_t>(p - start) <= SYMBOL_MAX) {
+        name.assign(start, p);
+        return name;
+    }
+    for (const char* q = start; q < p && name.size() < SYMBOL_MAX; ++q)
+        if (*q != currentpc) name.push_back(*q);
     return name;
 }
 
 Symbol* enter_sym(const std::string& name) {
     if (pass != 1) return nullptr;
-    decltype(table)::iterator it;
-    bool fresh = false;
+    if (Symbol* s = find_sym(name)) return s;
+    Symbol* s = nullptr;
     try {
-        std::tie(it, fresh) = table.try_emplace(name);
-        if (fresh) index.insert(it->first, &it->second);
+        s = &table.emplace_back();
+        s->name = name;
+        index.insert(s->name, s);
     } catch (const std::bad_alloc&) {
         fatal("Unable to allocate memory for symbol", "");
     }
-    Symbol& s = it->second;
-    if (fresh) {
-        if (static_cast<int>(name.size()) > symmaxlen) symmaxlen = static_cast<int>(name.size());
-        s.addr = pc;
-        s.flag = SYM_RELOC;
-        s.seg = segment();
-    }
-    return &s;
+    if (static_cast<int>(name.size()) > symmaxlen) symmaxlen = static_cast<int>(name.size());
+    s->addr = pc;
+    s->flag = SYM_RELOC;
+    s->seg = segment();
+    return s;
 }
 
 Symbol* find_sym(std::string_view name) {
@@ -133,7 +136,14 @@ void dump_sym(Stream& s) {
     if (!s.is_open()) return;
     line = 100;
     int count = 0;
-    for (const auto& [name, sym] : table) {
+    // Ascending names in byte order, as strcmp compares them.
+    std::vector<const Symbol*> order;
+    order.reserve(table.size());
+    for (const Symbol& sym : table) order.push_back(&sym);
+    std::sort(order.begin(), order.end(), [](const Symbol* a, const Symbol* b) { return a->name < b->name; });
+    for (const Symbol* p : order) {
+        const Symbol& sym = *p;
+        const std::string& name = sym.name;
         if (count % 2 == 0 && line > linemax && linemax != 0) {
             s.put("Tessik Assembler\t");
             s.rjust(title, 50);

@@ -222,6 +222,7 @@ inline void whitespacec() {
 
 // ---- Symbol table (symbol.cpp) ----
 struct Symbol {
+    std::string name;
     std::int32_t addr = 0;
     std::uint32_t flag = 0;
     int seg = 0;
