@@ -65,7 +65,9 @@ int convert(int base, std::string_view suffixes, bool suffix_required) {
         if (d >= base) break;
         v = (v * base + d) & MASK16;
     }
-    if (*cptr != '\0' && suffixes.find(*cptr) != std::string_view::npos)
+    bool suffix = false;
+    for (char c : suffixes) suffix |= *cptr == c;
+    if (suffix)
         ++cptr;
     else if (suffix_required)
         error |= ERR_VALUE;
@@ -82,10 +84,12 @@ int number() {
     const char* last = p;
     while (*p != '\0') {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c != currentpc && (is_white(c) || std::ispunct(c))) break;
+        // Punctuation: a printing character other than a letter or digit.
+        bool punct = c > 0x20 && c < 0x7F && !is_alnum(c);
+        if (c != currentpc && (is_white(c) || punct)) break;
         last = p++;
     }
-    switch (std::toupper(static_cast<unsigned char>(*last))) {
+    switch (*last & ~0x20) {  // upper case of a letter
     case 'H': return ihexadecimal();
     case 'B': return ibinary();
     case 'O':

@@ -17,8 +17,15 @@ struct Lookup {
     int dotted;
 };
 constexpr std::size_t MEMO_MAX = 4096;
-std::vector<std::string> memo_names;  // reserved up front: views stay valid
-NameIndex<Lookup> memo;
+struct Remembered {
+    std::string name;
+    Lookup look;
+};
+std::vector<Remembered> remembered;
+struct RememberedName {
+    std::string_view operator()(std::size_t i) const { return remembered[i].name; }
+};
+NameIndex<std::size_t, RememberedName> memo;
 
 // Pseudo-operations by code (1-based slot); codes 1-5 run while assembly is off.
 constexpr std::array<std::string_view, 30> ptab = {
@@ -76,19 +83,18 @@ void getopcode() {
         }
     }
     std::string_view mnem(word.data(), len);
-    const Lookup* found = memo.find(mnem);
+    const std::size_t* found = memo.find(mnem);
     Lookup look;
     if (found) {
-        look = *found;
+        look = remembered[*found].look;
     } else {
         std::string_view rest = mnem;
         bool dotted = !rest.empty() && rest.front() == '.';
         if (dotted) rest.remove_prefix(1);
         look = {getopcodex(mnem), getpcode(mnem), dotted ? getpcode(rest) : 0};
-        if (memo_names.capacity() < MEMO_MAX) memo_names.reserve(MEMO_MAX);
-        if (memo_names.size() < MEMO_MAX) {
-            memo_names.emplace_back(mnem);
-            memo.insert(memo_names.back(), look);
+        if (remembered.size() < MEMO_MAX) {
+            remembered.push_back({std::string(mnem), look});
+            memo.insert(remembered.size() - 1);
         }
     }
     if (condflag) {

@@ -14,10 +14,10 @@ int symmaxlen;
 namespace {
 
 std::deque<Symbol> table;  // in order of entry; elements never move
-NameIndex<Symbol*> index;
-
-constexpr bool is_alpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+struct SymbolName {
+    std::string_view operator()(const Symbol* s) const { return s->name; }
+};
+NameIndex<Symbol*, SymbolName> index;
 
 }  // namespace
 
@@ -27,29 +27,13 @@ void reset_symbols() {
     symmaxlen = 0;
 }
 
-constexpr unsigned char START = 1, CONT = 2;
-
-// Character classes of names, by character code.
-constexpr std::array<unsigned char, 256> classes = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-        if (is_alpha(c) || c == '_' || c == '?' || c == '.' || c == '@') t[c] |= START | CONT;
-        if (is_digit(c) || c == '$') t[c] |= CONT;
-    }
-    return t;
-}();
-
-bool is_symf(int c) { return c >= 0 && c < 256 && (classes[c] & START); }
-
-bool is_sym(int c) { return c >= 0 && c < 256 && (classes[c] & CONT); }
-
 const std::string& parse_sym() {
     static std::string name;
     name.clear();
     const char* start = cptr;
     const char* p = cptr;
     bool dollar = false;
-    while (classes[static_cast<unsigned char>(*p)] & CONT) {
+    while (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) {
         dollar |= *p == currentpc;
         ++p;
     }
@@ -70,7 +54,7 @@ Symbol* enter_sym(const std::string& name) {
     try {
         s = &table.emplace_back();
         s->name = name;
-        index.insert(s->name, s);
+        index.insert(s);
     } catch (const std::bad_alloc&) {
         fatal("Unable to allocate memory for symbol", "");
     }

@@ -72,12 +72,13 @@ inline constexpr std::size_t DB_MAX = 128;
 inline constexpr std::size_t DW_MAX = 20;
 inline constexpr std::size_t SYMBOL_MAX = 50;
 
-// ---- Hash index from names to values (open addressing, linear probing) ----
-// Keys are views of names that the caller keeps alive.
-template <typename Value>
+// ---- Hash index of records by name (open addressing, linear probing) ----
+// Holds a value (a pointer or an index) per record; KeyOf gives the record's
+// name from the value, so a slot keeps only the hash and the value.
+template <typename Value, typename KeyOf>
 class NameIndex {
 public:
-    NameIndex() { clear(); }
+    explicit NameIndex(KeyOf key_of = KeyOf{}) : key_of_(key_of) { clear(); }
     void clear() {
         slots_.assign(16, Slot{});
         size_ = 0;
@@ -85,22 +86,22 @@ public:
     std::size_t size() const { return size_; }
     const Value* find(std::string_view key) const {
         std::uint32_t h = hash(key);
-        for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             const Slot& s = slots_[i];
             if (!s.used) return nullptr;
-            if (s.hash == h && s.key == key) return &s.value;
+            if (s.hash == h && key_of_(s.value) == key) return &s.value;
         }
     }
-    // Adds a key that is not in the index.
-    void insert(std::string_view key, Value v) {
+    // Adds a record whose name is not in the index.
+    void insert(Value v) {
         if ((size_ + 1) * 2 > slots_.size()) grow();
-        place(key, hash(key), v);
+        place(hash(key_of_(v)), v);
         ++size_;
     }
 
 private:
     struct Slot {
-        std::string_view key;
         std::uint32_t hash = 0;
         bool used = false;
         Value value{};
@@ -110,18 +111,20 @@ private:
         for (unsigned char c : k) h = (h ^ c) * 16777619u;
         return h;
     }
-    void place(std::string_view key, std::uint32_t h, Value v) {
-        std::size_t i = h & (slots_.size() - 1);
-        while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = Slot{key, h, true, v};
+    void place(std::uint32_t h, Value v) {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t i = h & mask;
+        while (slots_[i].used) i = (i + 1) & mask;
+        slots_[i] = Slot{h, true, v};
     }
     void grow() {
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.assign(old.size() * 2, Slot{});
         for (const Slot& s : old)
-            if (s.used) place(s.key, s.hash, s.value);
+            if (s.used) place(s.hash, s.value);
     }
+    KeyOf key_of_;
     std::vector<Slot> slots_;
     std::size_t size_ = 0;
 };
@@ -232,8 +235,20 @@ struct Symbol {
 };
 extern int symmaxlen;
 
-bool is_symf(int c);
-bool is_sym(int c);
+// Character classes of names, by character code.
+inline constexpr unsigned char NAME_START = 1, NAME_CONT = 2;
+inline constexpr std::array<unsigned char, 256> name_class = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alpha || c == '_' || c == '?' || c == '.' || c == '@') t[c] |= NAME_START | NAME_CONT;
+        if ((c >= '0' && c <= '9') || c == '$') t[c] |= NAME_CONT;
+    }
+    return t;
+}();
+// Can c start a name; can c continue one.
+inline bool is_symf(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_START); }
+inline bool is_sym(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_CONT); }
 // Reads a name at cptr ("$" dropped, 50 kept); valid until the next call.
 const std::string& parse_sym();
 Symbol* enter_sym(const std::string& name);   // pass 1 only; nullptr on pass 2

@@ -152,9 +152,12 @@ bool match(std::string_view name) {
 int getsize() {
     whitespacec();
     // Only these characters begin a register name: skip the names otherwise.
-    constexpr std::string_view initials = "(ABCDEHILRS";
-    int c = getUchr(0);
-    if (c == 0 || initials.find(static_cast<char>(c)) == std::string_view::npos) return SZ_VALUE;
+    switch (getUchr(0)) {
+    case '(': case 'A': case 'B': case 'C': case 'D': case 'E': case 'H': case 'I': case 'L': case 'R': case 'S':
+        break;
+    default:
+        return SZ_VALUE;
+    }
     for (auto n : size1)
         if (nmatch(n)) return SZ_8;
     for (auto n : size2)

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Times the assemblers on generated programs of growing size.
+
+Usage: bench/run.py [--build DIR] [--runs N] [--sizes 10000,100000,1000000]
+
+For each processor and size it generates a program (bench/gen.py), runs
+each assembler several times, interleaved with the peers that are installed
+(z80-unknown-coff-as for the Z80, as31 for the 8051), and prints the median
+wall time, the peak memory, the ratio to the peer, the cost of -l -s, and
+the growth from one size to the next.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def measure(cmd, cwd):
+    """Runs cmd once; returns (seconds, peak resident KiB)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(cmd)}")
+    return elapsed, usage.ru_maxrss
+
+
+def generate(cpu, lines, dialect, path):
+    with open(path, "w") as out:
+        subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), cpu, str(lines), dialect],
+                       stdout=out, check=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--sizes", default="10000,100000,1000000")
+    args = ap.parse_args()
+    sizes = [int(s) for s in args.sizes.split(",")]
+
+    cases = [
+        # processor, program, peer command maker, peer dialect, sizes the peer takes
+        ("z80", "vornz80", shutil.which("z80-unknown-coff-as"), "gas", sizes),
+        ("8051", "vorn51", shutil.which("as31"), "as31", [s for s in sizes if s <= 30000] or [30000]),
+        ("8085", "vorn85", None, None, sizes),
+        ("8048", "vorn48", None, None, sizes),
+    ]
+    work = tempfile.mkdtemp(prefix="vorn-bench-")
+    print(f"{'program':8} {'lines':>8} {'median s':>9} {'peak MB':>8} {'-l -s s':>8} {'x -l-s':>7} "
+          f"{'peer s':>8} {'ratio':>6} {'growth':>7}")
+    try:
+        for cpu, prog, peer, dialect, case_sizes in cases:
+            exe = os.path.join(args.build, prog)
+            if not os.path.exists(exe):
+                print(f"{prog}: not built in {args.build}", file=sys.stderr)
+                continue
+            if cpu == "8051":
+                case_sizes = sorted(set(case_sizes + [30000]))
+            previous = None
+            for lines in case_sizes:
+                src = os.path.join(work, f"p{cpu}")
+                generate(cpu, lines, "vorn", src + ".asm")
+                peer_cmd = None
+                if peer:
+                    generate(cpu, lines, dialect, src + ".s")
+                    peer_cmd = [peer, "-o", src + ".o", src + ".s"] if dialect == "gas" else [peer, src + ".s"]
+                plain, listed, peer_times, mem = [], [], [], []
+                for _ in range(args.runs):
+                    t, m = measure([exe, src], work)
+                    plain.append(t)
+                    mem.append(m)
+                    listed.append(measure([exe, "-l", "-s", src], work)[0])
+                    if peer_cmd:
+                        peer_times.append(measure(peer_cmd, work)[0])
+                t = statistics.median(plain)
+                tl = statistics.median(listed)
+                row = f"{prog:8} {lines:8d} {t:9.4f} {max(mem) / 1024:8.1f} {tl:8.4f} {tl / t:7.2f}"
+                if peer_times:
+                    tp = statistics.median(peer_times)
+                    row += f" {tp:8.4f} {t / tp:6.2f}"
+                else:
+                    row += f" {'-':>8} {'-':>6}"
+                row += f" {t / previous[1] / (lines / previous[0]):7.2f}" if previous else f" {'-':>7}"
+                print(row, flush=True)
+                previous = (lines, t)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
