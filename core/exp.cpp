@@ -103,7 +103,7 @@ int terminal() {
     int c = static_cast<unsigned char>(*cptr);
     if (c == '(') return 0;
     if (is_symf(c)) {
-        const std::string& name = parse_sym();
+        std::string_view name = parse_sym();
         if (Symbol* s = find_sym(name)) {
             s->flag |= SYM_REFER;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);

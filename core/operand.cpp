@@ -10,22 +10,20 @@ constexpr std::size_t MNEMONIC_MAX = 7;
 
 // Lookups of a mnemonic: back-end row, pseudo-operation code, and the code of
 // the name without its leading dot. Remembered per name (the tables never
-// change), so every line costs one hash lookup.
+// change), keyed by the name packed into one word, so a line costs one probe.
 struct Lookup {
     int row;
     int code;
     int dotted;
 };
+struct MemoSlot {
+    std::uint64_t key = 0;  // 0: empty
+    Lookup look{};
+};
 constexpr std::size_t MEMO_MAX = 4096;
-struct Remembered {
-    std::string name;
-    Lookup look;
-};
-std::vector<Remembered> remembered;
-struct RememberedName {
-    std::string_view operator()(std::size_t i) const { return remembered[i].name; }
-};
-NameIndex<std::size_t, RememberedName> memo;
+constexpr int MEMO_BITS = 13;  // twice MEMO_MAX slots
+std::array<MemoSlot, std::size_t{1} << MEMO_BITS> memo;
+std::size_t memo_count;
 
 // Pseudo-operations by code (1-based slot); codes 1-5 run while assembly is off.
 constexpr std::array<std::string_view, 30> ptab = {
@@ -83,18 +81,22 @@ void getopcode() {
         }
     }
     std::string_view mnem(word.data(), len);
-    const std::size_t* found = memo.find(mnem);
+    // Up to seven characters and the length: never 0.
+    std::uint64_t key = static_cast<std::uint64_t>(len + 1) << 56;
+    for (std::size_t i = 0; i < len; ++i) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])) << (8 * i);
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - MEMO_BITS));
+    while (memo[slot].key != 0 && memo[slot].key != key) slot = (slot + 1) & (memo.size() - 1);
     Lookup look;
-    if (found) {
-        look = remembered[*found].look;
+    if (memo[slot].key == key) {
+        look = memo[slot].look;
     } else {
         std::string_view rest = mnem;
         bool dotted = !rest.empty() && rest.front() == '.';
         if (dotted) rest.remove_prefix(1);
         look = {getopcodex(mnem), getpcode(mnem), dotted ? getpcode(rest) : 0};
-        if (remembered.size() < MEMO_MAX) {
-            remembered.push_back({std::string(mnem), look});
-            memo.insert(remembered.size() - 1);
+        if (memo_count < MEMO_MAX) {
+            memo[slot] = {key, look};
+            ++memo_count;
         }
     }
     if (condflag) {

@@ -232,7 +232,7 @@ void do_ifdef() {
     whitespace();
     int value = 0;
     if (is_symf(static_cast<unsigned char>(*cptr))) {
-        std::string name = parse_sym();
+        std::string name(parse_sym());
         const Symbol* s = find_sym(name);
         value = s && !(s->flag & SYM_UNDEF) && s->defline < line_sequence() ? 1 : 0;
     }
@@ -302,7 +302,7 @@ void do_extern1() {
     // file may have none: the trace line still ends.
     if (rest.empty() || (rest.back() != '\n' && rest.back() != '\r')) con_out.put('\n');
     if (!is_symf(static_cast<unsigned char>(*cptr))) return;
-    std::string name = parse_sym();
+    std::string name(parse_sym());
     con_out.put("do_extern1: label=");
     con_out.put(name);
     con_out.put('\n');
@@ -332,7 +332,7 @@ void do_public1() {
     if (pass == 1) return;
     whitespace();
     if (!is_symf(static_cast<unsigned char>(*cptr))) return;
-    std::string name = parse_sym();
+    std::string name(parse_sym());
     Symbol* s = find_sym(name);
     // An external is not defined here either.
     if (!s || (s->flag & (SYM_UNDEF | SYM_EXTERN))) {

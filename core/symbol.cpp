@@ -27,9 +27,8 @@ void reset_symbols() {
     symmaxlen = 0;
 }
 
-const std::string& parse_sym() {
+std::string_view parse_sym() {
     static std::string name;
-    name.clear();
     const char* start = cptr;
     const char* p = cptr;
     bool dollar = false;
@@ -38,16 +37,15 @@ const std::string& parse_sym() {
         ++p;
     }
     cptr = p;
-    if (!dollar && static_cast<std::size_t>(p - start) <= SYMBOL_MAX) {
-        name.assign(start, p);
-        return name;
-    }
+    if (!dollar && static_cast<std::size_t>(p - start) <= SYMBOL_MAX)
+        return {start, static_cast<std::size_t>(p - start)};
+    name.clear();
     for (const char* q = start; q < p && name.size() < SYMBOL_MAX; ++q)
         if (*q != currentpc) name.push_back(*q);
     return name;
 }
 
-Symbol* enter_sym(const std::string& name) {
+Symbol* enter_sym(std::string_view name) {
     if (pass != 1) return nullptr;
     if (Symbol* s = find_sym(name)) return s;
     Symbol* s = nullptr;

@@ -249,9 +249,10 @@ inline constexpr std::array<unsigned char, 256> name_class = [] {
 // Can c start a name; can c continue one.
 inline bool is_symf(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_START); }
 inline bool is_sym(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_CONT); }
-// Reads a name at cptr ("$" dropped, 50 kept); valid until the next call.
-const std::string& parse_sym();
-Symbol* enter_sym(const std::string& name);   // pass 1 only; nullptr on pass 2
+// Reads a name at cptr ("$" dropped, 50 kept); the view is valid until the
+// next call or the next line.
+std::string_view parse_sym();
+Symbol* enter_sym(std::string_view name);   // pass 1 only; nullptr on pass 2
 Symbol* find_sym(std::string_view name);
 void set_addr(const std::string& name, int value);
 void set_flag(const std::string& name, std::uint32_t value, int mode);

@@ -54,9 +54,10 @@ while IFS= read -r -d '' f; do
     { printf "\\x$sel"; cat "$f"; } >"$seeds/$name-$sel"
   done
 done < <(find "$root/examples" "$root/tests/fixtures" "$root/fuzz/seeds" -type f -name '*.asm' -print0 2>/dev/null)
-# Saved findings are inputs as the target takes them (selector byte first).
+# Saved findings (*.fuzz) are inputs as the targets take them, selector
+# byte first: each run replays them within the same bounds.
 if [ -d "$root/tests/fixtures/hostile" ]; then
-  find "$root/tests/fixtures/hostile" -type f -name 'fuzz-*' ! -name '*.asm' -exec cp {} "$seeds/" \;
+  find "$root/tests/fixtures/hostile" -type f -name '*.fuzz' -exec cp {} "$seeds/" \;
 fi
 
 mkdir -p "$dir/logs"

@@ -149,15 +149,19 @@ bool match(std::string_view name) {
     return true;
 }
 
+// Whether the character at cptr, upper-cased, is one of `initials`: names
+// that begin otherwise need not be tried.
+bool may_begin(std::string_view initials) {
+    int c = getUchr(0);
+    for (char i : initials)
+        if (c == i) return true;
+    return false;
+}
+
 int getsize() {
     whitespacec();
     // Only these characters begin a register name: skip the names otherwise.
-    switch (getUchr(0)) {
-    case '(': case 'A': case 'B': case 'C': case 'D': case 'E': case 'H': case 'I': case 'L': case 'R': case 'S':
-        break;
-    default:
-        return SZ_VALUE;
-    }
+    if (!may_begin("(ABCDEHILRS")) return SZ_VALUE;
     for (auto n : size1)
         if (nmatch(n)) return SZ_8;
     for (auto n : size2)
@@ -200,6 +204,10 @@ int indexed(std::uint8_t prefix, int code) {
 // One 8-bit operand; NOREG (and no error) when none stands here.
 int bytreg_try() {
     whitespacec();
+    if (!may_begin("BCDEHL(AIR")) {
+        k8 = K8::none;
+        return NOREG;
+    }
     for (const auto& n : reg8) {
         if (!match(n.name)) continue;
         k8 = n.kind;
@@ -246,6 +254,10 @@ int bytreg() {
 
 int wrdreg_try() {
     whitespacec();
+    if (!may_begin("BDHSAI(")) {
+        k16 = K16::none;
+        return NOREG;
+    }
     for (const auto& n : reg16) {
         if (!match(n.name)) continue;
         k16 = n.kind;
@@ -267,6 +279,7 @@ int wrdreg() {
 
 int condition_code() {
     whitespace();
+    if (!may_begin("NZCPM")) return NOCOND;
     for (std::size_t i = 0; i < conds.size(); ++i)
         if (match(conds[i])) return static_cast<int>(i);
     return NOCOND;
