@@ -108,6 +108,11 @@ int terminal() {
             s->flag |= SYM_REFER;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
             if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
+            // A module's relocations are relative to the segment they stand
+            // in: a relocatable value of the other segment would link wrong.
+            if (outflag == OUT_REL && (s->flag & (SYM_RELOC | SYM_EXTERN | SYM_UNDEF)) == SYM_RELOC &&
+                s->seg != segment())
+                error |= ERR_SEGMENT;
             return s->addr & MASK16;
         }
         if (Symbol* s = enter_sym(name)) s->flag |= SYM_REFER | SYM_UNDEF;

@@ -659,3 +659,21 @@ TEST(Outrel, PublicOfAnExternalIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Outrel, ReferenceToTheOtherSegmentIsASegmentError) {
+    // A relocation is relative to the segment that holds the word: a data
+    // address in the code segment would be relocated by the code base.
+    vorntest::Result r = vorntest::assemble(" DSEG\nD: DB 1\n DW D\n CSEG\n DW D\n DW C\nC: DB 0\n DW D-D\n", {"-r", "-l"});
+    auto lines = vorntest::listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 8u);
+    std::string letters;
+    for (const auto& l : lines) letters += l[0];
+    EXPECT_EQ(letters, "    S  S") << r.lst;
+    // Without the relocatable form segments do not exist.
+    r = vorntest::assemble("D: DB 1\n DW D\n", {"-l"});
+    EXPECT_EQ(vorntest::listing_lines(r.lst)[1][0], ' ');
+}
+
+}  // namespace
