@@ -349,6 +349,15 @@ void reset_pseudo();
 void reset_output();
 
 // ---- Back end (targets/<cpu>): one per program ----
+// The 1-based row of a mnemonic table whose rows have a `name`, searched from
+// the first row to the last; 0 when no row has the name.
+template <typename Table>
+int table_row(const Table& table, std::string_view name) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == name) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 int getopcodex(std::string_view mnemonic);  // 1-based row, or 0
 void getoperandx(int index);                // 0-based row
 

@@ -454,12 +454,7 @@ void do_reg7(const Op& row) {
 
 }  // namespace
 
-int getopcodex(std::string_view mnemonic) {
-    std::string_view name = mnemonic.substr(0, 7);
-    for (std::size_t i = 0; i < optab.size(); ++i)
-        if (optab[i].name == name) return static_cast<int>(i) + 1;
-    return 0;
-}
+int getopcodex(std::string_view mnemonic) { return table_row(optab, mnemonic); }
 
 void getoperandx(int index) {
     if (index < 0 || index >= static_cast<int>(optab.size())) return;

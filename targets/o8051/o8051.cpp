@@ -541,11 +541,7 @@ void do_mixed() {
 
 }  // namespace
 
-int getopcodex(std::string_view mnemonic) {
-    for (std::size_t i = 0; i < optab.size(); ++i)
-        if (optab[i].name == mnemonic) return static_cast<int>(i) + 1;
-    return 0;
-}
+int getopcodex(std::string_view mnemonic) { return table_row(optab, mnemonic); }
 
 void getoperandx(int index) {
     if (index < 0 || index >= static_cast<int>(optab.size())) return;

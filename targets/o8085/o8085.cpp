@@ -213,12 +213,7 @@ bool pair_fits(int cls) {
 
 }  // namespace
 
-int getopcodex(std::string_view mnemonic) {
-    std::string_view name = mnemonic.substr(0, 7);
-    for (std::size_t i = 0; i < optab.size(); ++i)
-        if (optab[i].name == name) return static_cast<int>(i) + 1;
-    return 0;
-}
+int getopcodex(std::string_view mnemonic) { return table_row(optab, mnemonic); }
 
 void getoperandx(int index) {
     if (index < 0 || index >= static_cast<int>(optab.size())) return;
