@@ -110,7 +110,7 @@ void getopcode() {
             pseudo(code);
             return;
         }
-        error = ERR_MNEMONIC;
+        error |= ERR_MNEMONIC;
         return;
     }
     operand_type = FMT_SKIP;

@@ -147,3 +147,12 @@ TEST(Dispatch, NameRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dispatch, IllegalMnemonicKeepsTheLabelsError) {
+    Result r = assemble("X DB 1\nX FOO\n", {"-l", "-v"});
+    EXPECT_NE(r.lst.find("  *** Multidefined Label\n  *** Illegal Mnemonic\n"), std::string::npos) << r.lst;
+}
+
+}  // namespace
