@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,15 +18,17 @@ namespace vorntest {
 
 namespace {
 
-std::string slurp(const fs::path& p) {
+std::optional<std::string> read_regular(const fs::path& p) {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return {};  // not a link to a device
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;  // not a link to a device
     std::ifstream f(p, std::ios::binary);
-    if (!f) return {};
+    if (!f) return std::nullopt;
     std::ostringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
+
+std::string slurp(const fs::path& p) { return read_regular(p).value_or(""); }
 
 std::vector<std::uint8_t> slurp_bytes(const fs::path& p) {
     std::string s = slurp(p);
@@ -39,6 +43,10 @@ fs::path scratch_dir() {
     fs::create_directories(base);
     return base;
 }
+
+// Gtest's FAIL() and GTEST_SKIP() return from the function they stand in.
+void fail(const std::string& why) { FAIL() << why; }
+void skip(const std::string& why) { GTEST_SKIP() << why; }
 
 }  // namespace
 
@@ -168,6 +176,133 @@ std::string to_hex(const std::vector<std::uint8_t>& v) {
         s += b;
     }
     return s;
+}
+
+std::optional<std::string> read_file(const std::string& path) { return read_regular(path); }
+
+std::vector<std::uint8_t> parse_bytes(std::string_view hex) {
+    std::vector<std::uint8_t> v;
+    std::istringstream in{std::string(hex)};
+    std::string b;
+    while (in >> b) v.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
+    return v;
+}
+
+std::string source_of(const std::vector<Case>& cases) {
+    std::string src;
+    for (const auto& c : cases) src += std::string(" ") + c.text + "\n";
+    return src;
+}
+
+void expect_each_opcode_once(const std::vector<Case>& cases, const std::set<int>& absent) {
+    std::multiset<int> first;
+    for (const auto& c : cases) first.insert(parse_bytes(c.bytes).at(0));
+    for (int op = 0; op < 256; ++op)
+        EXPECT_EQ(first.count(op), absent.count(op) ? 0u : 1u) << std::hex << op;
+}
+
+std::string image_bytes(const std::map<int, std::uint8_t>& image, int addr, std::size_t n) {
+    std::vector<std::uint8_t> got;
+    for (std::size_t k = 0; k < n; ++k) {
+        auto it = image.find(addr + static_cast<int>(k));
+        if (it != image.end()) got.push_back(it->second);
+    }
+    return to_hex(got);
+}
+
+bool have_tool(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty()) return false;
+    std::istringstream dirs(path);
+    std::string d;
+    while (std::getline(dirs, d, ':')) {
+        if (d.empty()) continue;
+        fs::path p = fs::path(d) / name;
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+bool tool_ready(std::string_view name, std::string_view package) {
+    if (have_tool(name)) return true;
+    std::string why =
+        std::string(name) + " (Debian package " + std::string(package) + ") is not installed";
+    if (std::getenv("CI"))
+        fail(why);
+    else
+        skip(why);
+    return false;
+}
+
+std::string run_disassembler(std::string_view command, const std::vector<std::uint8_t>& image,
+                             std::string_view listing, Control control) {
+    if (image.empty()) {
+        ADD_FAILURE() << "no image to disassemble";
+        return {};
+    }
+    fs::path dir = scratch_dir();
+    std::ofstream(dir / "t.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (control == Control::all_code) {
+        // So that runs of 00 or FF are not taken for unused memory.
+        char ctl[32];
+        std::snprintf(ctl, sizeof ctl, "c 0000-%04zx\n", image.size() - 1);
+        std::ofstream(dir / "t.ctl") << ctl;
+    }
+    std::string cmd = "cd '" + dir.string() + "' && " + std::string(command);
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::string text = slurp(dir / listing);
+    fs::remove_all(dir);
+    return text;
+}
+
+std::map<int, std::string> read_d52_listing(std::string_view text, const Normalise& normalise) {
+    std::map<int, std::string> code;
+    std::istringstream in{std::string(text)};
+    std::string l;
+    while (std::getline(in, l)) {
+        auto semi = l.find(';');
+        if (semi == std::string::npos) continue;
+        std::string stmt = l.substr(0, semi);
+        std::istringstream cm(l.substr(semi + 1));
+        std::string addr;
+        cm >> addr;
+        if (addr.size() != 4 || addr.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            continue;
+        if (auto colon = stmt.find(':'); colon != std::string::npos) stmt.erase(0, colon + 1);
+        if (stmt.find_first_not_of(" \t") == std::string::npos) continue;
+        code[std::stoi(addr, nullptr, 16)] = normalise(stmt);
+    }
+    return code;
+}
+
+void expect_disassembly(const std::map<int, std::string>& code, const std::vector<Case>& cases,
+                        const Normalise& normalise, std::size_t image_size) {
+    int addr = 0;
+    for (const auto& c : cases) {
+        auto it = code.find(addr);
+        ASSERT_NE(it, code.end()) << "no instruction at " << addr << " for " << c.text;
+        EXPECT_EQ(it->second, normalise(c.text)) << c.text;
+        addr += static_cast<int>(parse_bytes(c.bytes).size());
+    }
+    EXPECT_EQ(image_size, static_cast<std::size_t>(addr));
+}
+
+std::string numbers_in_decimal(const std::string& s, const std::regex& num) {
+    std::string out;
+    std::size_t last = 0;
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), num); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        out += s.substr(last, static_cast<std::size_t>(m.position()) - last);
+        long v = m[1].matched   ? std::stol(m[1].str(), nullptr, 16)
+                 : m[2].matched ? std::stol(m[2].str(), nullptr, 16)
+                                : std::stol(m[3].str(), nullptr, 10);
+        out += std::to_string(v);
+        last = static_cast<std::size_t>(m.position() + m.length());
+    }
+    out += s.substr(last);
+    return out;
 }
 
 }  // namespace vorntest

@@ -2,8 +2,13 @@
 // scratch folder and returns everything it wrote.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +56,66 @@ std::vector<std::uint8_t> bytes_of(std::string_view statement, char* letter = nu
 std::vector<std::string> listing_lines(const std::string& lst);
 
 std::string to_hex(const std::vector<std::uint8_t>& v);  // "3E 05"
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+
+// ---- Tables of instructions ----
+
+// A statement and the bytes it assembles to ("3E 05").
+struct Case {
+    const char* text;
+    const char* bytes;
+};
+
+std::vector<std::uint8_t> parse_bytes(std::string_view hex);  // "3E 05" -> {0x3E, 0x05}
+
+// The statements of `cases`, one a line, each behind a blank.
+std::string source_of(const std::vector<Case>& cases);
+
+// Every opcode stands first in exactly one case, but those in `absent` in none.
+void expect_each_opcode_once(const std::vector<Case>& cases, const std::set<int>& absent);
+
+// The bytes that `image` holds at addresses `addr` to `addr` + `n` - 1.
+std::string image_bytes(const std::map<int, std::uint8_t>& image, int addr, std::size_t n);
+
+// ---- Independent disassemblers ----
+
+using Normalise = std::function<std::string(const std::string&)>;
+
+// True when `name` is an executable file in a folder on PATH.
+bool have_tool(std::string_view name);
+
+// For a test that needs the program `name` from the Debian package `package`:
+// true when it is there. Otherwise the test fails when the environment sets CI
+// and is skipped when not, and the caller must return.
+bool tool_ready(std::string_view name, std::string_view package);
+
+// What run_disassembler writes beside the image.
+enum class Control {
+    none,
+    all_code,  // t.ctl marks the whole image as code ("c 0000-nnnn")
+};
+
+// Writes `image` as t.bin in a scratch folder, runs the shell command
+// `command` there and returns the file `listing` it wrote. A command that
+// fails fails the calling test.
+std::string run_disassembler(std::string_view command, const std::vector<std::uint8_t>& image,
+                             std::string_view listing, Control control = Control::none);
+
+// Address -> normalised statement from a listing of d48, d52 or dz80 made
+// with -d (address and bytes in the comment field); a label is dropped and
+// lines without a statement are passed over.
+std::map<int, std::string> read_d52_listing(std::string_view text, const Normalise& normalise);
+
+// For `cases` assembled one after the other from address 0: at each case's
+// address `code` holds the case's normalised text, and the cases fill
+// `image_size` bytes.
+void expect_disassembly(const std::map<int, std::string>& code, const std::vector<Case>& cases,
+                        const Normalise& normalise, std::size_t image_size);
+
+// `s` with every match of `num` replaced by its value in decimal: the first
+// two groups hold hexadecimal digits, the third decimal ones.
+std::string numbers_in_decimal(const std::string& s, const std::regex& num);
 
 }  // namespace vorntest

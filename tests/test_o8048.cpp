@@ -3,16 +3,8 @@
 // trip through an independent disassembler.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -24,12 +16,9 @@ namespace {
 
 using vorntest::assemble;
 using vorntest::bytes_of;
+using vorntest::Case;
+using vorntest::parse_bytes;
 using vorntest::to_hex;
-
-struct Case {
-    const char* text;
-    const char* bytes;
-};
 
 // Every documented 8048 instruction form with every register, port, bank
 // and page variant, bytes from the Intel MCS-48 instruction set. Assembled
@@ -268,19 +257,7 @@ const std::vector<Case> published = {
     {"NOP", "00"},
 };
 
-std::vector<std::uint8_t> parse_bytes(const std::string& s) {
-    std::vector<std::uint8_t> v;
-    std::istringstream in(s);
-    std::string b;
-    while (in >> b) v.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
-    return v;
-}
-
-std::string table_source() {
-    std::string src;
-    for (const auto& c : published) src += std::string(" ") + c.text + "\n";
-    return src;
-}
+std::string table_source() { return vorntest::source_of(published); }
 
 // Bits of the error word, read from the -v message lines of the listing.
 int error_bits(const std::string& lst) {
@@ -316,13 +293,9 @@ constexpr int X = 0x001, O = 0x004, V = 0x008, A = 0x020, R = 0x040;
 // ---- The instruction set ----
 
 TEST(O8048Opcodes, TableCoversEveryDocumentedOpcodeOnce) {
-    std::multiset<int> first;
-    for (const auto& c : published) first.insert(parse_bytes(c.bytes).at(0));
-    const std::set<int> undefined{0x01, 0x06, 0x0B, 0x22, 0x33, 0x38, 0x3B, 0x63, 0x66,
-                                  0x73, 0x82, 0x87, 0x8B, 0x9B, 0xA2, 0xA6, 0xB7, 0xC0,
-                                  0xC1, 0xC2, 0xC3, 0xD6, 0xE0, 0xE1, 0xE2, 0xF3};
-    for (int op = 0; op < 256; ++op)
-        EXPECT_EQ(first.count(op), undefined.count(op) ? 0u : 1u) << std::hex << op;
+    vorntest::expect_each_opcode_once(published, {0x01, 0x06, 0x0B, 0x22, 0x33, 0x38, 0x3B, 0x63, 0x66,
+                                                  0x73, 0x82, 0x87, 0x8B, 0x9B, 0xA2, 0xA6, 0xB7, 0xC0,
+                                                  0xC1, 0xC2, 0xC3, 0xD6, 0xE0, 0xE1, 0xE2, 0xF3});
 }
 
 TEST(O8048Opcodes, EveryDocumentedFormAssembles) {
@@ -335,12 +308,8 @@ TEST(O8048Opcodes, EveryDocumentedFormAssembles) {
     int addr = 0;
     for (std::size_t i = 0; i < published.size(); ++i) {
         const auto want = parse_bytes(published[i].bytes);
-        std::vector<std::uint8_t> got;
-        for (std::size_t k = 0; k < want.size(); ++k) {
-            auto it = image.find(addr + static_cast<int>(k));
-            if (it != image.end()) got.push_back(it->second);
-        }
-        EXPECT_EQ(to_hex(got), published[i].bytes) << published[i].text;
+        EXPECT_EQ(vorntest::image_bytes(image, addr, want.size()), published[i].bytes)
+            << published[i].text;
         EXPECT_EQ(lines[i][0], ' ') << lines[i];
         EXPECT_EQ(std::stoi(lines[i].substr(7, 4), nullptr, 16), addr) << lines[i];
         addr += static_cast<int>(want.size());
@@ -636,29 +605,12 @@ TEST(O8048Jumps, ForwardReferences) {
 
 // ---- Round trip through d48 (Debian package d52) ----
 
-bool have_tool(const char* name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 // Lower case, blanks only between mnemonic and operands, every number (and
 // every d48 label Xnnnn) as its decimal value.
 std::string normalise(std::string s) {
     for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     static const std::regex num(R"(\bx([0-9a-f]{4})\b|\b([0-9][0-9a-f]*)h\b|\b([0-9]+)\b)");
-    std::string out;
-    std::size_t last = 0;
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), num); it != std::sregex_iterator(); ++it) {
-        const auto& m = *it;
-        out += s.substr(last, static_cast<std::size_t>(m.position()) - last);
-        long v = m[1].matched   ? std::stol(m[1].str(), nullptr, 16)
-                 : m[2].matched ? std::stol(m[2].str(), nullptr, 16)
-                                : std::stol(m[3].str(), nullptr, 10);
-        out += std::to_string(v);
-        last = static_cast<std::size_t>(m.position() + m.length());
-    }
-    out += s.substr(last);
-    std::istringstream words(out);
+    std::istringstream words(vorntest::numbers_in_decimal(s, num));
     std::string mnemonic, operands, w;
     words >> mnemonic;
     while (words >> w) operands += w;
@@ -673,77 +625,22 @@ TEST(O8048Disassembly, NormaliseSpellings) {
     EXPECT_NE(normalise("jb1 0013H"), normalise("jb 10013H"));
 }
 
-// Address -> normalised instruction text, from a d48 listing made with -d
-// (address and bytes in the comment field).
-std::map<int, std::string> read_disassembly(const std::string& text) {
-    std::map<int, std::string> code;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) {
-        auto semi = l.find(';');
-        if (semi == std::string::npos || semi == 0) continue;
-        std::string stmt = l.substr(0, semi);
-        std::istringstream cm(l.substr(semi + 1));
-        std::string addr;
-        cm >> addr;
-        if (addr.size() != 4 || addr.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            continue;
-        if (auto colon = stmt.find(':'); colon != std::string::npos) stmt = stmt.substr(colon + 1);
-        code[std::stoi(addr, nullptr, 16)] = normalise(stmt);
-    }
-    return code;
-}
-
-std::map<int, std::string> disassemble(const std::vector<std::uint8_t>& bin) {
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "vorn48-d48-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        ADD_FAILURE() << "cannot create " << tmpl;
-        return {};
-    }
-    fs::path dir = tmpl;
-    std::ofstream(dir / "t.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bin.data()), static_cast<std::streamsize>(bin.size()));
-    // The control file marks the whole image as code, so that bytes 00 are
-    // not taken for unused memory.
-    char ctl[32];
-    std::snprintf(ctl, sizeof ctl, "c 0000-%04zx\n", bin.size() - 1);
-    std::ofstream(dir / "t.ctl") << ctl;
-    std::string cmd = "cd '" + dir.string() + "' && d48 -b -d t >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream f(dir / "t.d48");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    fs::remove_all(dir);
-    return read_disassembly(ss.str());
-}
-
 TEST(O8048Disassembly, TableRoundTripsThroughD48) {
-    if (!have_tool("d48")) {
-        if (std::getenv("CI")) FAIL() << "d48 (Debian package d52) is not installed";
-        GTEST_SKIP() << "d48 (Debian package d52) is not installed";
-    }
+    if (!vorntest::tool_ready("d48", "d52")) return;
     auto r = assemble(table_source(), {"-b"});
     ASSERT_FALSE(r.bin.empty());
-    auto code = disassemble(r.bin);
-    int addr = 0;
-    for (const auto& c : published) {
-        auto it = code.find(addr);
-        ASSERT_NE(it, code.end()) << "no instruction at " << addr << " for " << c.text;
-        EXPECT_EQ(it->second, normalise(c.text)) << c.text;
-        addr += static_cast<int>(parse_bytes(c.bytes).size());
-    }
-    EXPECT_EQ(r.bin.size(), static_cast<std::size_t>(addr));
+    auto listing = vorntest::run_disassembler("d48 -b -d t >/dev/null 2>&1", r.bin, "t.d48",
+                                              vorntest::Control::all_code);
+    auto code = vorntest::read_d52_listing(listing, normalise);
+    vorntest::expect_disassembly(code, published, normalise, r.bin.size());
 }
 
 // ---- The example program ----
 
 TEST(O8048Example, TickAssemblesClean) {
-    std::ifstream f(std::string(VORN_SOURCE_DIR) + "/examples/8048-tick.asm");
-    ASSERT_TRUE(f) << "examples/8048-tick.asm";
-    std::stringstream ss;
-    ss << f.rdbuf();
-    auto r = assemble(ss.str(), {"-l"});
+    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/8048-tick.asm");
+    ASSERT_TRUE(src) << "examples/8048-tick.asm";
+    auto r = assemble(*src, {"-l"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const auto& l : vorntest::listing_lines(r.lst)) EXPECT_EQ(l[0], ' ') << l;

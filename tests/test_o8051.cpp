@@ -5,31 +5,21 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "harness.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vorntest::assemble;
+using vorntest::Case;
 using vorntest::listing_lines;
+using vorntest::parse_bytes;
 using vorntest::to_hex;
-
-struct Case {
-    const char* text;
-    const char* bytes;
-};
 
 // The 255 defined MCS-51 opcodes in opcode order (A5 is reserved), with their
 // bytes from the Intel MCS-51 instruction set. Relative targets are written
@@ -293,14 +283,6 @@ const std::vector<Case> opcodes = {
     {"MOV R7,A", "FF"},
 };
 
-std::vector<std::uint8_t> parse_bytes(std::string_view s) {
-    std::vector<std::uint8_t> v;
-    std::istringstream in{std::string(s)};
-    std::string tok;
-    while (in >> tok) v.push_back(static_cast<std::uint8_t>(std::stoi(tok, nullptr, 16)));
-    return v;
-}
-
 // Address and object bytes of a statement listing line ("%c%05d %04X %02X ...\t").
 struct Listed {
     int addr = -1;
@@ -355,24 +337,12 @@ Probe probe(std::string_view stmt, std::string_view prelude = "") {
     return p;
 }
 
-std::string join_source(const std::vector<Case>& cases) {
-    std::string src;
-    for (const auto& c : cases) src += std::string(" ") + c.text + "\n";
-    return src;
-}
-
 TEST(O8051Opcodes, TableCoversEveryDefinedOpcodeOnce) {
-    std::set<int> seen;
-    for (const auto& c : opcodes) {
-        int op = parse_bytes(c.bytes).front();
-        EXPECT_TRUE(seen.insert(op).second) << c.text;
-    }
-    EXPECT_EQ(seen.size(), 255u);
-    EXPECT_EQ(seen.count(0xA5), 0u);
+    vorntest::expect_each_opcode_once(opcodes, {0xA5});
 }
 
 TEST(O8051Opcodes, EveryOpcodeAssemblesToPublishedBytes) {
-    auto r = assemble(join_source(opcodes), {"-l"});
+    auto r = assemble(vorntest::source_of(opcodes), {"-l"});
     ASSERT_EQ(r.status, 0);
     auto lines = listing_lines(r.lst);
     ASSERT_EQ(lines.size(), opcodes.size());
@@ -386,29 +356,13 @@ TEST(O8051Opcodes, EveryOpcodeAssemblesToPublishedBytes) {
         Listed l = parse_listed(lines[i]);
         EXPECT_EQ(l.addr, addr);
         EXPECT_EQ(to_hex(l.bytes), c.bytes);
-        std::vector<std::uint8_t> got;
-        for (std::size_t k = 0; k < want.size(); ++k)
-            if (auto it = image.find(addr + static_cast<int>(k)); it != image.end())
-                got.push_back(it->second);
-        EXPECT_EQ(to_hex(got), c.bytes);
+        EXPECT_EQ(vorntest::image_bytes(image, addr, want.size()), c.bytes);
         addr += static_cast<int>(want.size());
     }
     EXPECT_EQ(image.size(), static_cast<std::size_t>(addr));
 }
 
 // ---- Round trip through the d52 disassembler ----
-
-bool have_tool(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::istringstream dirs(path);
-    std::string d;
-    while (std::getline(dirs, d, ':')) {
-        std::error_code ec;
-        if (!d.empty() && fs::exists(fs::path(d) / name, ec)) return true;
-    }
-    return false;
-}
 
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -504,41 +458,16 @@ std::string normalise(const std::string& text, int addr) {
 }
 
 TEST(O8051Opcodes, DisassemblerAgrees) {
-    if (!have_tool("d52")) {
-        if (std::getenv("CI")) FAIL() << "d52 (Debian package d52) is not installed";
-        GTEST_SKIP() << "d52 not installed";
-    }
+    if (!vorntest::tool_ready("d52", "d52")) return;
     // d52 takes zero bytes at the edges of an image for unused memory, so a
     // CPL A goes before the NOP.
-    auto r = assemble(" CPL A\n" + join_source(opcodes), {"-b"});
+    auto r = assemble(" CPL A\n" + vorntest::source_of(opcodes), {"-b"});
     ASSERT_EQ(r.status, 0);
     ASSERT_FALSE(r.bin.empty());
-
-    fs::path dir = fs::temp_directory_path() / ("vorn51-d52-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    {
-        std::ofstream f(dir / "t.bin", std::ios::binary);
-        f.write(reinterpret_cast<const char*>(r.bin.data()), static_cast<std::streamsize>(r.bin.size()));
-    }
-    std::string cmd = "cd '" + dir.string() + "' && d52 -b -d -u -n t.bin > d52.log 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream dis(dir / "t.d52");
-    ASSERT_TRUE(dis.good());
-
-    // Code lines end in a comment "; addr   bytes   chars" (-d).
-    std::map<int, std::string> by_addr;
-    std::string line;
-    while (std::getline(dis, line)) {
-        auto semi = line.find(';');
-        if (semi == std::string::npos) continue;
-        std::string code = line.substr(0, semi);
-        std::istringstream cm(line.substr(semi + 1));
-        std::string a;
-        if (!(cm >> a) || a.size() != 4 || code.find_first_not_of(" \t") == std::string::npos)
-            continue;
-        by_addr[std::stoi(a, nullptr, 16)] = normalise(code, 0);
-    }
-    fs::remove_all(dir);
+    auto listing = vorntest::run_disassembler("d52 -b -d -u -n t.bin > d52.log 2>&1", r.bin, "t.d52");
+    ASSERT_FALSE(listing.empty());
+    auto by_addr =
+        vorntest::read_d52_listing(listing, [](const std::string& s) { return normalise(s, 0); });
 
     int addr = 1;
     for (const auto& c : opcodes) {
@@ -830,11 +759,9 @@ TEST(O8051Errors, EveryStatementAdvancesByWhatItEmits) {
 // ---- The example program ----
 
 TEST(O8051Example, AssemblesWithoutErrors) {
-    std::ifstream f(std::string(VORN_SOURCE_DIR) + "/examples/8051-echo.asm");
-    ASSERT_TRUE(f.good());
-    std::stringstream ss;
-    ss << f.rdbuf();
-    auto r = assemble(ss.str(), {"-l"});
+    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/8051-echo.asm");
+    ASSERT_TRUE(src) << "examples/8051-echo.asm";
+    auto r = assemble(*src, {"-l"});
     ASSERT_EQ(r.status, 0);
     auto lines = listing_lines(r.lst);
     ASSERT_GT(lines.size(), 40u);

@@ -4,14 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,12 +15,9 @@ namespace {
 
 using vorntest::assemble;
 using vorntest::bytes_of;
+using vorntest::Case;
+using vorntest::parse_bytes;
 using vorntest::to_hex;
-
-struct Case {
-    const char* text;
-    const char* bytes;
-};
 
 // The 246 documented 8085 opcodes in opcode order, with their bytes from the
 // Intel 8085 instruction set. The undocumented 08 10 18 28 38 CB D9 DD ED FD
@@ -281,27 +271,11 @@ const std::vector<Case> opcodes = {
     {"RST 7", "FF"},
 };
 
-std::vector<std::uint8_t> parse_bytes(const std::string& s) {
-    std::vector<std::uint8_t> v;
-    std::istringstream in(s);
-    std::string b;
-    while (in >> b) v.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
-    return v;
-}
-
-std::string table_source() {
-    std::string src = " ORG 0\n";
-    for (const auto& c : opcodes) src += std::string(" ") + c.text + "\n";
-    src += " END\n";
-    return src;
-}
+std::string table_source() { return " ORG 0\n" + vorntest::source_of(opcodes) + " END\n"; }
 
 TEST(O8085Opcodes, TableCoversEveryDocumentedOpcodeOnce) {
-    std::multiset<int> first;
-    for (const auto& c : opcodes) first.insert(parse_bytes(c.bytes).at(0));
-    const std::set<int> undocumented{0x08, 0x10, 0x18, 0x28, 0x38, 0xCB, 0xD9, 0xDD, 0xED, 0xFD};
-    for (int op = 0; op < 256; ++op)
-        EXPECT_EQ(first.count(op), undocumented.count(op) ? 0u : 1u) << std::hex << op;
+    vorntest::expect_each_opcode_once(opcodes,
+                                      {0x08, 0x10, 0x18, 0x28, 0x38, 0xCB, 0xD9, 0xDD, 0xED, 0xFD});
 }
 
 TEST(O8085Opcodes, EveryDocumentedOpcodeAssembles) {
@@ -313,12 +287,7 @@ TEST(O8085Opcodes, EveryDocumentedOpcodeAssembles) {
     int addr = 0;
     for (std::size_t i = 0; i < opcodes.size(); ++i) {
         const auto want = parse_bytes(opcodes[i].bytes);
-        std::vector<std::uint8_t> got;
-        for (std::size_t k = 0; k < want.size(); ++k) {
-            auto it = image.find(addr + static_cast<int>(k));
-            if (it != image.end()) got.push_back(it->second);
-        }
-        EXPECT_EQ(to_hex(got), opcodes[i].bytes) << opcodes[i].text;
+        EXPECT_EQ(vorntest::image_bytes(image, addr, want.size()), opcodes[i].bytes) << opcodes[i].text;
         // Line 1 is the ORG.
         ASSERT_GT(lines.size(), i + 1);
         EXPECT_EQ(lines[i + 1][0], ' ') << lines[i + 1];
@@ -459,30 +428,13 @@ TEST(O8085Operands, WordOperandsResolveOnPassTwo) {
 
 // ---- Round trip through dz80 (Debian package d52) in 8085 mode ----
 
-bool have_tool(const char* name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 // Upper case, no blanks, every number (and every dz80 label Xnnnn) as its
 // decimal value.
 std::string normalise(std::string s) {
     for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     static const std::regex num(R"(\bX([0-9A-F]{4})\b|\b([0-9][0-9A-F]*)H\b|\b([0-9]+)\b)");
-    std::string out;
-    std::size_t last = 0;
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), num); it != std::sregex_iterator(); ++it) {
-        const auto& m = *it;
-        out += s.substr(last, static_cast<std::size_t>(m.position()) - last);
-        long v = m[1].matched   ? std::stol(m[1].str(), nullptr, 16)
-                 : m[2].matched ? std::stol(m[2].str(), nullptr, 16)
-                                : std::stol(m[3].str(), nullptr, 10);
-        out += std::to_string(v);
-        last = static_cast<std::size_t>(m.position() + m.length());
-    }
-    out += s.substr(last);
     std::string t;
-    for (char ch : out)
+    for (char ch : vorntest::numbers_in_decimal(s, num))
         if (!std::isspace(static_cast<unsigned char>(ch))) t += ch;
     return t;
 }
@@ -494,82 +446,22 @@ TEST(O8085Disassembly, NormaliseSpellings) {
     EXPECT_EQ(normalise("JP\tX2215"), normalise("JP 02215H"));
 }
 
-// Address -> normalised instruction text, from a dz80 listing made with -d
-// (address and bytes in the comment field).
-std::map<int, std::string> read_disassembly(const std::string& text) {
-    std::map<int, std::string> code;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) {
-        auto semi = l.find(';');
-        if (semi == std::string::npos || semi == 0) continue;
-        std::string stmt = l.substr(0, semi);
-        std::istringstream cm(l.substr(semi + 1));
-        std::string addr;
-        cm >> addr;
-        if (addr.size() != 4 || addr.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            continue;
-        if (auto colon = stmt.find(':'); colon != std::string::npos) stmt = stmt.substr(colon + 1);
-        code[std::stoi(addr, nullptr, 16)] = normalise(stmt);
-    }
-    return code;
-}
-
-std::map<int, std::string> disassemble(const std::vector<std::uint8_t>& bin) {
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "vorn85-dz80-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        ADD_FAILURE() << "cannot create " << tmpl;
-        return {};
-    }
-    fs::path dir = tmpl;
-    std::ofstream(dir / "t.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bin.data()), static_cast<std::streamsize>(bin.size()));
-    // The control file marks the whole image as code, so runs of 00 or FF
-    // are not taken for unused memory.
-    char ctl[32];
-    std::snprintf(ctl, sizeof ctl, "c 0000-%04zx\n", bin.size() - 1);
-    std::ofstream(dir / "t.ctl") << ctl;
-    std::string cmd = "cd '" + dir.string() + "' && dz80 -85 -b -u -d t >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream f(dir / "t.d85");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    fs::remove_all(dir);
-    return read_disassembly(ss.str());
-}
-
-void require_dz80() {
-    if (!have_tool("dz80")) {
-        if (std::getenv("CI")) FAIL() << "dz80 (Debian package d52) is not installed";
-        GTEST_SKIP() << "dz80 (Debian package d52) is not installed";
-    }
-}
-
 TEST(O8085Disassembly, TableRoundTripsThroughDz80) {
-    require_dz80();
-    if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
+    if (!vorntest::tool_ready("dz80", "d52")) return;
     auto r = assemble(table_source(), {"-b"});
     ASSERT_FALSE(r.bin.empty());
-    auto code = disassemble(r.bin);
-    int addr = 0;
-    for (const auto& c : opcodes) {
-        auto it = code.find(addr);
-        ASSERT_NE(it, code.end()) << "no instruction at " << addr << " for " << c.text;
-        EXPECT_EQ(it->second, normalise(c.text)) << c.text;
-        addr += static_cast<int>(parse_bytes(c.bytes).size());
-    }
-    EXPECT_EQ(r.bin.size(), static_cast<std::size_t>(addr));
+    auto listing = vorntest::run_disassembler("dz80 -85 -b -u -d t >/dev/null 2>&1", r.bin, "t.d85",
+                                              vorntest::Control::all_code);
+    auto code = vorntest::read_d52_listing(listing, normalise);
+    vorntest::expect_disassembly(code, opcodes, normalise, r.bin.size());
 }
 
 // ---- The example program ----
 
 TEST(O8085Example, Bin2decAssemblesClean) {
-    std::ifstream f(std::string(VORN_SOURCE_DIR) + "/examples/8085-bin2dec.asm");
-    ASSERT_TRUE(f) << "examples/8085-bin2dec.asm";
-    std::stringstream ss;
-    ss << f.rdbuf();
-    auto r = assemble(ss.str(), {"-l"});
+    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/8085-bin2dec.asm");
+    ASSERT_TRUE(src) << "examples/8085-bin2dec.asm";
+    auto r = assemble(*src, {"-l"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const auto& l : vorntest::listing_lines(r.lst)) EXPECT_EQ(l[0], ' ') << l;

@@ -3,16 +3,12 @@
 // faulty operands, relative distances, and lengths.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -22,10 +18,7 @@ namespace {
 using vorntest::assemble;
 using vorntest::to_hex;
 
-struct Form {
-    const char* text;
-    const char* bytes;
-};
+using Form = vorntest::Case;
 
 // Every documented Z80 instruction form with its bytes from the Zilog
 // instruction set: all registers, pairs, conditions, bit numbers and
@@ -1019,11 +1012,6 @@ std::vector<std::string> texts(const std::vector<Form>& v) {
 
 // ---- The independent disassembler ----
 
-bool have_tool(const char* name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 // Lower case, no blanks, numbers in decimal, (IX+-d) as (ix-d), zero
 // displacement and "$+0" dropped: the spellings of source and disassembly
 // meet here.
@@ -1066,22 +1054,14 @@ std::vector<std::string> disassemble(const std::vector<std::string>& stmts) {
     for (const auto& s : stmts) src += " " + s + "\n";
     auto r = assemble(src, {"-b"});
     EXPECT_NE(r.out.find("No error(s) found"), std::string::npos) << r.out;
-    auto dir = std::filesystem::temp_directory_path();
-    auto bin = dir / ("oz80-" + std::to_string(::getpid()) + ".bin");
-    auto txt = dir / ("oz80-" + std::to_string(::getpid()) + ".txt");
-    std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(r.bin.data()),
-                                               static_cast<std::streamsize>(r.bin.size()));
-    std::string cmd = "z80dasm -g 0 -o " + txt.string() + " " + bin.string() + " 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream in(txt);
+    std::istringstream in(
+        vorntest::run_disassembler("z80dasm -g 0 -o t.txt t.bin 2>/dev/null", r.bin, "t.txt"));
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) {
         std::string n = normal(l);
         if (n.empty() || n.rfind("org", 0) == 0 || n == "end") continue;
         lines.push_back(l);
     }
-    std::filesystem::remove(bin);
-    std::filesystem::remove(txt);
     return lines;
 }
 
@@ -1091,14 +1071,6 @@ void expect_round_trip(const std::vector<std::string>& stmts) {
     for (std::size_t i = 0; i < stmts.size(); ++i)
         EXPECT_EQ(normal(dis[i]), normal(stmts[i])) << stmts[i] << " disassembles as " << dis[i];
 }
-
-#define NEED_Z80DASM()                                                  \
-    do {                                                                \
-        if (!have_tool("z80dasm")) {                                    \
-            if (std::getenv("CI")) FAIL() << "z80dasm is not installed"; \
-            GTEST_SKIP() << "z80dasm is not installed";                 \
-        }                                                               \
-    } while (0)
 
 // ---- Documented forms ----
 
@@ -1113,7 +1085,7 @@ TEST(Z80Forms, EveryDocumentedFormHasItsPublishedBytes) {
 }
 
 TEST(Z80Forms, DisassemblerReadsBackEveryForm) {
-    NEED_Z80DASM();
+    if (!vorntest::tool_ready("z80dasm", "z80dasm")) return;
     expect_round_trip(texts(forms));
 }
 
@@ -1401,21 +1373,16 @@ TEST(Z80Lengths, BytesEmittedEqualPcAdvanceForEveryRow) {
             t = "OUT (" + t.substr(4, t.size() - 6) + "),A";
         clean.push_back(t);
     }
-    if (!have_tool("z80dasm")) {
-        if (std::getenv("CI")) FAIL() << "z80dasm is not installed";
-        GTEST_SKIP() << "z80dasm is not installed";
-    }
+    if (!vorntest::tool_ready("z80dasm", "z80dasm")) return;
     expect_round_trip(clean);
 }
 
 // ---- The example program ----
 
 TEST(Z80Example, AssemblesCleanly) {
-    std::ifstream in(std::string(VORN_SOURCE_DIR) + "/examples/z80-mul16.asm");
-    ASSERT_TRUE(in) << "examples/z80-mul16.asm";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto r = assemble(ss.str(), {"-l"});
+    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/z80-mul16.asm");
+    ASSERT_TRUE(src) << "examples/z80-mul16.asm";
+    auto r = assemble(*src, {"-l"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("No error(s) found"), std::string::npos) << r.lst;
     EXPECT_FALSE(vorntest::hex_data(r.hex).empty());
