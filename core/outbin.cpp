@@ -1,5 +1,7 @@
 // Binary image writer: the emitted bytes as a flat image from the first
 // emitted byte on; forward gaps are filled with zero bytes.
+#include <algorithm>
+
 #include "vorn.h"
 
 namespace vorn {
@@ -25,8 +27,8 @@ void b_wrdout(int w) {
 
 void b_brkout() {
     if (pc == opc) return;
-    if (opc != 0 && pass == 2)
-        for (int a = opc; a < pc && a < IMAGE_END; ++a) oout.put('\0');
+    if (opc != 0 && pass == 2 && opc < pc && opc < IMAGE_END)
+        oout.fill('\0', static_cast<std::size_t>(std::min(pc, IMAGE_END) - opc));
     opc = pc;
 }
 

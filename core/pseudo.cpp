@@ -171,8 +171,7 @@ void do_space() {
         n = std::min(n * 10 + (*cptr - '0'), SPC_MAX);
         ++cptr;
     }
-    if (pass == 2 && lstflag)
-        for (int i = 1; i < n; ++i) lout.put('\n');
+    if (pass == 2 && lstflag && n > 1) lout.fill('\n', static_cast<std::size_t>(n - 1));
     operand_type = FMT_SPC;
 }
 

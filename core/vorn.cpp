@@ -3,6 +3,7 @@
 // primitives and the buffered output streams.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -65,6 +66,15 @@ void Stream::rjust(std::string_view s, int width) {
 void Stream::ljust(std::string_view s, int width) {
     put(s);
     for (int i = static_cast<int>(s.size()); i < width; ++i) buf_.push_back(' ');
+}
+
+void Stream::fill(char c, std::size_t n) {
+    while (n > 0) {
+        std::size_t k = std::min(n, FLUSH_AT);
+        buf_.append(k, c);
+        n -= k;
+        if (buf_.size() >= FLUSH_AT) flush();
+    }
 }
 
 void Stream::flush() {

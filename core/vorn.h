@@ -155,6 +155,7 @@ public:
     void dec0(long v, int width);          // zero-padded decimal
     void rjust(std::string_view s, int width);
     void ljust(std::string_view s, int width);
+    void fill(char c, std::size_t n);      // n copies of c
     void flush();
     void close();
 
