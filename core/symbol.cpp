@@ -2,6 +2,7 @@
 // order for the report; the name scanner and the symbol report.
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <new>
 #include <tuple>
 
@@ -14,16 +15,62 @@ int symmaxlen;
 namespace {
 
 std::deque<Symbol> table;  // in order of entry; elements never move
-struct SymbolName {
-    std::string_view operator()(const Symbol* s) const { return s->name; }
+
+// The names of the records, in blocks that are never freed or moved.
+constexpr std::size_t NAME_BLOCK = 1 << 16;
+std::vector<std::unique_ptr<char[]>> name_blocks;
+std::size_t name_room;  // free characters left in the last block
+
+std::string_view keep_name(std::string_view name) {
+    if (name.size() > name_room) {
+        name_blocks.push_back(std::make_unique<char[]>(NAME_BLOCK));
+        name_room = NAME_BLOCK;
+    }
+    char* p = name_blocks.back().get() + (NAME_BLOCK - name_room);
+    std::copy(name.begin(), name.end(), p);
+    name_room -= name.size();
+    return {p, name.size()};
+}
+
+// Hash index of the table: open addressing with linear probing. A slot holds
+// the name's hash and the record's position + 1 (0: empty), eight bytes, so
+// that a large table stays in the cache.
+struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;
 };
-NameIndex<Symbol*, SymbolName> index;
+std::vector<Slot> slots(16);
+
+std::uint32_t name_hash(std::string_view k) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : k) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+void place(Slot slot) {
+    std::size_t mask = slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots[i].entry != 0) i = (i + 1) & mask;
+    slots[i] = slot;
+}
+
+void index_entry(std::uint32_t entry, std::uint32_t hash) {
+    if ((table.size() + 1) * 2 > slots.size()) {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& s : old)
+            if (s.entry != 0) place(s);
+    }
+    place({hash, entry + 1});
+}
 
 }  // namespace
 
 void reset_symbols() {
-    index.clear();
+    slots.assign(16, Slot{});
     table.clear();
+    name_blocks.clear();
+    name_room = 0;
     symmaxlen = 0;
 }
 
@@ -51,8 +98,8 @@ Symbol* enter_sym(std::string_view name) {
     Symbol* s = nullptr;
     try {
         s = &table.emplace_back();
-        s->name = name;
-        index.insert(s);
+        s->name = keep_name(name);
+        index_entry(static_cast<std::uint32_t>(table.size() - 1), name_hash(name));
     } catch (const std::bad_alloc&) {
         fatal("Unable to allocate memory for symbol", "");
     }
@@ -64,8 +111,16 @@ Symbol* enter_sym(std::string_view name) {
 }
 
 Symbol* find_sym(std::string_view name) {
-    Symbol* const* s = index.find(name);
-    return s ? *s : nullptr;
+    std::uint32_t h = name_hash(name);
+    std::size_t mask = slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots[i];
+        if (s.entry == 0) return nullptr;
+        if (s.hash == h) {
+            Symbol& sym = table[s.entry - 1];
+            if (sym.name == name) return &sym;
+        }
+    }
 }
 
 void set_addr(const std::string& name, int value) {
@@ -125,7 +180,7 @@ void dump_sym(Stream& s) {
     std::sort(order.begin(), order.end(), [](const Symbol* a, const Symbol* b) { return a->name < b->name; });
     for (const Symbol* p : order) {
         const Symbol& sym = *p;
-        const std::string& name = sym.name;
+        std::string_view name = sym.name;
         if (count % 2 == 0 && line > linemax && linemax != 0) {
             s.put("Tessik Assembler\t");
             s.rjust(title, 50);

@@ -72,63 +72,6 @@ inline constexpr std::size_t DB_MAX = 128;
 inline constexpr std::size_t DW_MAX = 20;
 inline constexpr std::size_t SYMBOL_MAX = 50;
 
-// ---- Hash index of records by name (open addressing, linear probing) ----
-// Holds a value (a pointer or an index) per record; KeyOf gives the record's
-// name from the value, so a slot keeps only the hash and the value.
-template <typename Value, typename KeyOf>
-class NameIndex {
-public:
-    explicit NameIndex(KeyOf key_of = KeyOf{}) : key_of_(key_of) { clear(); }
-    void clear() {
-        slots_.assign(16, Slot{});
-        size_ = 0;
-    }
-    std::size_t size() const { return size_; }
-    const Value* find(std::string_view key) const {
-        std::uint32_t h = hash(key);
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
-            if (!s.used) return nullptr;
-            if (s.hash == h && key_of_(s.value) == key) return &s.value;
-        }
-    }
-    // Adds a record whose name is not in the index.
-    void insert(Value v) {
-        if ((size_ + 1) * 2 > slots_.size()) grow();
-        place(hash(key_of_(v)), v);
-        ++size_;
-    }
-
-private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        bool used = false;
-        Value value{};
-    };
-    static std::uint32_t hash(std::string_view k) {
-        std::uint32_t h = 2166136261u;  // FNV-1a
-        for (unsigned char c : k) h = (h ^ c) * 16777619u;
-        return h;
-    }
-    void place(std::uint32_t h, Value v) {
-        std::size_t mask = slots_.size() - 1;
-        std::size_t i = h & mask;
-        while (slots_[i].used) i = (i + 1) & mask;
-        slots_[i] = Slot{h, true, v};
-    }
-    void grow() {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.assign(old.size() * 2, Slot{});
-        for (const Slot& s : old)
-            if (s.used) place(s.hash, s.value);
-    }
-    KeyOf key_of_;
-    std::vector<Slot> slots_;
-    std::size_t size_ = 0;
-};
-
 // ---- Buffered output stream; a write error ends the run ----
 class Stream {
 public:
@@ -226,13 +169,13 @@ inline void whitespacec() {
 
 // ---- Symbol table (symbol.cpp) ----
 struct Symbol {
-    std::string name;
+    std::string_view name;  // stored by the symbol table for the whole run
     std::int32_t addr = 0;
     std::uint32_t flag = 0;
     int seg = 0;
     int val2 = 0;
     int val3 = 0;
-    long defline = 0;  // pass-1 line sequence number of its first definition
+    std::int32_t defline = 0;  // pass-1 line number of its first definition
 };
 extern int symmaxlen;
 
