@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
 set -euo pipefail
-packages=(cmake make g++ clang libgtest-dev d52 z80dasm binutils-z80 groff-base man-db mandoc dpkg-dev)
+packages=(cmake make g++ clang libgtest-dev d52 z80dasm binutils-z80 groff-base man-db mandoc dpkg-dev libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
