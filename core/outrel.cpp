@@ -39,6 +39,7 @@ struct Segment {
     std::size_t count = 0;
     int offset = 0;   // segment offset of buf[0]
     int reach = 0;    // highest offset reached on pass 1
+    int reach2 = 0;   // the same on pass 2
     std::vector<ExtRef> ext;
     std::vector<int> rel;
 };
@@ -63,14 +64,16 @@ public:
         byte(static_cast<int>(n.size()));
         for (char c : n) byte(static_cast<unsigned char>(c));
     }
-    void write() {
+    void write() { oout.put(finish()); }
+    // The whole record, length and checksum filled in.
+    std::string finish() {
         std::size_t len = bytes_.size() - 3 + 1;
         bytes_[1] = static_cast<std::uint8_t>(len & 0xFF);
         bytes_[2] = static_cast<std::uint8_t>((len >> 8) & 0xFF);
         int sum = 0;
         for (auto b : bytes_) sum += b;
         byte(-sum & 0xFF);
-        for (auto b : bytes_) oout.put(static_cast<char>(b));
+        return std::string(bytes_.begin(), bytes_.end());
     }
 
 private:
@@ -78,7 +81,8 @@ private:
 };
 
 void note_reach(Segment& s, int offset) {
-    if (pass == 1) s.reach = std::max(s.reach, offset);
+    int& r = pass == 1 ? s.reach : s.reach2;
+    r = std::max(r, offset);
 }
 
 void flush(Segment& s) {
@@ -116,19 +120,29 @@ void append(Segment& s, int b) {
     note_reach(s, s.offset + static_cast<int>(s.count));
 }
 
-}  // namespace
-
-void r_preamble(const std::string& name) {
+// The module header with the given segment lengths (segments 1 to 4).
+std::string header(const std::string& name, const std::array<int, 5>& lengths) {
     Record h(REC_HEADER);
     h.name(name);
     h.byte(TRANSLATOR);
     h.byte(0x00);
     for (int n = 1; n <= 4; ++n) {
         h.byte(n);
-        h.word(segs[n].reach & 0xFFFF);
+        h.word(lengths[n] & 0xFFFF);
         h.byte(ALIGN_BYTE);
     }
-    h.write();
+    return h.finish();
+}
+
+std::string module_name;
+std::array<int, 5> header_lengths;
+
+}  // namespace
+
+void r_preamble(const std::string& name) {
+    module_name = name;
+    for (int n = 0; n < 5; ++n) header_lengths[n] = segs[n].reach;
+    oout.put(header(name, header_lengths));
     for (auto& s : segs) {
         s.count = 0;
         s.offset = 0;
@@ -205,6 +219,11 @@ void pubdef(const std::string& name, int seg, int addr) {
 void r_close() {
     flush(segs[1]);
     flush(segs[2]);
+    // A statement that sized differently on pass 2 may have reached farther
+    // than pass 1 measured: the header must still cover the content.
+    std::array<int, 5> lengths = header_lengths;
+    for (int n = 0; n < 5; ++n) lengths[n] = std::max(lengths[n], segs[n].reach2);
+    if (lengths != header_lengths) oout.overwrite(0, header(module_name, lengths));
     Record e(REC_END);
     e.byte(0x00);
     e.byte(0x01);
@@ -219,6 +238,7 @@ void reset_relocatable() {
         s.count = 0;
         s.offset = 0;
         s.reach = 0;
+        s.reach2 = 0;
         s.ext.clear();
         s.rel.clear();
     }

@@ -77,6 +77,17 @@ void Stream::fill(char c, std::size_t n) {
     }
 }
 
+void Stream::overwrite(long offset, std::string_view s) {
+    flush();
+    if (!file_) return;
+    bool ok = std::fseek(file_, offset, SEEK_SET) == 0 &&
+              std::fwrite(s.data(), 1, s.size(), file_) == s.size() && std::fseek(file_, 0, SEEK_END) == 0;
+    if (!ok && check_) {
+        check_ = false;
+        fatal("Unable to write file ", name_);
+    }
+}
+
 void Stream::flush() {
     if (!file_) {
         buf_.clear();
@@ -381,6 +392,8 @@ int run_passes(int argc, const char* const* argv) {
     dump_sym(lout);
     dump_sym(sout);
     close_object();
+    lout.flush();  // a write error is reported before the summary
+    sout.flush();
     auto summary = [](Stream& s) {
         if (errflag)
             s.dec(errflag);
@@ -417,6 +430,8 @@ void advance(int n) {
         pc &= PC_MASK;
         error |= ERR_RANGE;
     }
+    // A relocatable segment holds 64 KiB: its offsets and length are words.
+    if (outflag == OUT_REL && pc > 0xFFFF) error |= ERR_RANGE;
 }
 
 int run(int argc, const char* const* argv) {

@@ -99,6 +99,7 @@ public:
     void rjust(std::string_view s, int width);
     void ljust(std::string_view s, int width);
     void fill(char c, std::size_t n);      // n copies of c
+    void overwrite(long offset, std::string_view s);  // rewrite bytes already written
     void flush();
     void close();
 

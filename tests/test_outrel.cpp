@@ -677,3 +677,30 @@ TEST(Outrel, ReferenceToTheOtherSegmentIsASegmentError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Outrel, SegmentPastFFFFIsAnAddressError) {
+    vorntest::Result r = vorntest::assemble(" ORG 0FFFEH\n DB 1\n DB 2\n DB 3\n DS 2\n", {"-r", "-l"});
+    std::string letters;
+    for (const auto& l : vorntest::listing_lines(r.lst)) letters += l[0];
+    // The length word holds at most FFFFH: the byte at FFFF already passes it.
+    EXPECT_EQ(letters, "  AAA");
+}
+
+TEST(Outrel, HeaderCoversWhatPassTwoWrote) {
+    // DS -X reserves 1 byte on pass 1 (X is FFFF there) and 3 on pass 2:
+    // the code segment is 4 bytes long, not the 2 that pass 1 measured.
+    vorntest::Result r = vorntest::assemble(" DS -X\n DB 7\nX EQU 0FFFDH\n", {"-r"});
+    ASSERT_GE(r.obj.size(), 10u);
+    // Header: type 02, length, name "T", 02 00, then segment 1 and its length.
+    EXPECT_EQ(r.obj[0], 0x02);
+    EXPECT_EQ(r.obj[4], 'T');
+    EXPECT_EQ(r.obj[7], 0x01);
+    EXPECT_EQ(r.obj[8] | r.obj[9] << 8, 4);
+    int sum = 0;
+    for (int i = 0; i < 3 + (r.obj[1] | r.obj[2] << 8); ++i) sum += r.obj[i];
+    EXPECT_EQ(sum & 0xFF, 0);
+}
+
+}  // namespace
