@@ -23,14 +23,39 @@ ROOT = os.path.dirname(HERE)
 
 
 def measure(cmd, cwd):
-    """Runs cmd once; returns (seconds, peak resident KiB)."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
+    """Runs cmd once; returns its wall time in seconds."""
+    # posix_spawn keeps the cost of starting the child small and equal for all.
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
+    prog = shutil.which(cmd[0]) or cmd[0]
+    old = os.getcwd()
+    os.chdir(cwd)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(prog, cmd, os.environ, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.chdir(old)
+        os.close(devnull)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(cmd)}")
-    return elapsed, usage.ru_maxrss
+    return elapsed
+
+
+def peak_memory(cmd, cwd):
+    """Peak resident memory of one run of cmd in KiB (GNU time), or 0."""
+    gnu_time = shutil.which("time") or "/usr/bin/time"
+    if not os.path.exists(gnu_time):
+        return 0
+    out = os.path.join(cwd, "time.out")
+    subprocess.call([gnu_time, "-f", "%M", "-o", out] + cmd, cwd=cwd,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        with open(out) as f:
+            return int(f.read().split()[-1])
+    except (OSError, ValueError, IndexError):
+        return 0
 
 
 def generate(cpu, lines, dialect, path):
@@ -73,14 +98,13 @@ def main():
                 if peer:
                     generate(cpu, lines, dialect, src + ".s")
                     peer_cmd = [peer, "-o", src + ".o", src + ".s"] if dialect == "gas" else [peer, src + ".s"]
-                plain, listed, peer_times, mem = [], [], [], []
+                plain, listed, peer_times = [], [], []
                 for _ in range(args.runs):
-                    t, m = measure([exe, src], work)
-                    plain.append(t)
-                    mem.append(m)
-                    listed.append(measure([exe, "-l", "-s", src], work)[0])
+                    plain.append(measure([exe, src], work))
+                    listed.append(measure([exe, "-l", "-s", src], work))
                     if peer_cmd:
-                        peer_times.append(measure(peer_cmd, work)[0])
+                        peer_times.append(measure(peer_cmd, work))
+                mem = [peak_memory([exe, src], work)]
                 t = statistics.median(plain)
                 tl = statistics.median(listed)
                 row = f"{prog:8} {lines:8d} {t:9.4f} {max(mem) / 1024:8.1f} {tl:8.4f} {tl / t:7.2f}"

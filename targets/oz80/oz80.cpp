@@ -162,10 +162,11 @@ int getsize() {
     whitespacec();
     // Only these characters begin a register name: skip the names otherwise.
     if (!may_begin("(ABCDEHILRS")) return SZ_VALUE;
+    const char first = static_cast<char>(getUchr(0));
     for (auto n : size1)
-        if (nmatch(n)) return SZ_8;
+        if (n[0] == first && nmatch(n)) return SZ_8;
     for (auto n : size2)
-        if (nmatch(n)) return SZ_16;
+        if (n[0] == first && nmatch(n)) return SZ_16;
     return getchr(0) == '(' ? SZ_ADDR : SZ_VALUE;
 }
 
@@ -208,8 +209,9 @@ int bytreg_try() {
         k8 = K8::none;
         return NOREG;
     }
+    const char first = static_cast<char>(getUchr(0));
     for (const auto& n : reg8) {
-        if (!match(n.name)) continue;
+        if (n.name[0] != first || !match(n.name)) continue;
         k8 = n.kind;
         switch (n.kind) {
         case K8::index:
@@ -258,8 +260,9 @@ int wrdreg_try() {
         k16 = K16::none;
         return NOREG;
     }
+    const char first = static_cast<char>(getUchr(0));
     for (const auto& n : reg16) {
-        if (!match(n.name)) continue;
+        if (n.name[0] != first || !match(n.name)) continue;
         k16 = n.kind;
         if (n.kind == K16::ix || n.kind == K16::iy) {
             prebyte = n.kind == K16::ix ? 0xDD : 0xFD;
@@ -280,8 +283,9 @@ int wrdreg() {
 int condition_code() {
     whitespace();
     if (!may_begin("NZCPM")) return NOCOND;
+    const char first = static_cast<char>(getUchr(0));
     for (std::size_t i = 0; i < conds.size(); ++i)
-        if (match(conds[i])) return static_cast<int>(i);
+        if (conds[i][0] == first && match(conds[i])) return static_cast<int>(i);
     return NOCOND;
 }
 
