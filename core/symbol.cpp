@@ -15,6 +15,7 @@ int symmaxlen;
 namespace {
 
 std::deque<Symbol> table;  // in order of entry; elements never move
+std::vector<const Symbol*> order;  // the table in name order, for the report
 
 // The names of the records, in blocks that are never freed or moved.
 constexpr std::size_t NAME_BLOCK = 1 << 16;
@@ -69,6 +70,7 @@ void index_entry(std::uint32_t entry, std::uint32_t hash) {
 void reset_symbols() {
     slots.assign(16, Slot{});
     table.clear();
+    order.clear();
     name_blocks.clear();
     name_room = 0;
     symmaxlen = 0;
@@ -173,11 +175,14 @@ void dump_sym(Stream& s) {
     if (!s.is_open()) return;
     line = 100;
     int count = 0;
-    // Ascending names in byte order, as strcmp compares them.
-    std::vector<const Symbol*> order;
-    order.reserve(table.size());
-    for (const Symbol& sym : table) order.push_back(&sym);
-    std::sort(order.begin(), order.end(), [](const Symbol* a, const Symbol* b) { return a->name < b->name; });
+    // Ascending names in byte order, as strcmp compares them; the table no
+    // longer changes once the report is written.
+    if (order.size() != table.size()) {
+        order.clear();
+        order.reserve(table.size());
+        for (const Symbol& sym : table) order.push_back(&sym);
+        std::sort(order.begin(), order.end(), [](const Symbol* a, const Symbol* b) { return a->name < b->name; });
+    }
     for (const Symbol* p : order) {
         const Symbol& sym = *p;
         std::string_view name = sym.name;

@@ -52,20 +52,27 @@ void Stream::hex(std::uint32_t v, int width) {
 void Stream::dec(long v) { put(std::to_string(v)); }
 
 void Stream::dec0(long v, int width) {
-    std::string s = std::to_string(v < 0 ? -v : v);
+    char tmp[24];
+    int n = 0;
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        tmp[sizeof tmp - 1 - n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
     if (v < 0) buf_.push_back('-');
-    for (int i = static_cast<int>(s.size()) + (v < 0 ? 1 : 0); i < width; ++i) buf_.push_back('0');
-    put(s);
+    for (int i = n + (v < 0 ? 1 : 0); i < width; ++i) buf_.push_back('0');
+    buf_.append(tmp + sizeof tmp - n, static_cast<std::size_t>(n));
+    if (buf_.size() >= FLUSH_AT) flush();
 }
 
 void Stream::rjust(std::string_view s, int width) {
-    for (int i = static_cast<int>(s.size()); i < width; ++i) buf_.push_back(' ');
+    if (static_cast<int>(s.size()) < width) buf_.append(static_cast<std::size_t>(width) - s.size(), ' ');
     put(s);
 }
 
 void Stream::ljust(std::string_view s, int width) {
     put(s);
-    for (int i = static_cast<int>(s.size()); i < width; ++i) buf_.push_back(' ');
+    if (static_cast<int>(s.size()) < width) buf_.append(static_cast<std::size_t>(width) - s.size(), ' ');
 }
 
 void Stream::fill(char c, std::size_t n) {
