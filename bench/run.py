@@ -99,7 +99,14 @@ def main():
                     generate(cpu, lines, dialect, src + ".s")
                     peer_cmd = [peer, "-o", src + ".o", src + ".s"] if dialect == "gas" else [peer, src + ".s"]
                 plain, listed, peer_times = [], [], []
-                for _ in range(args.runs):
+                # Warm-up: files in the page cache, the processor at speed.
+                for _ in range(2):
+                    measure([exe, src], work)
+                    if peer_cmd:
+                        measure(peer_cmd, work)
+                # Small programs run in milliseconds: more runs steady the medians.
+                runs = min(max(args.runs, args.runs * 1000000 // lines // 10), 60)
+                for _ in range(runs):
                     plain.append(measure([exe, src], work))
                     listed.append(measure([exe, "-l", "-s", src], work))
                     if peer_cmd:
