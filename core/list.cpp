@@ -197,7 +197,7 @@ void list(std::string_view text, Stream* s) {
     if (printing && !console && operand_type <= COUNTED_FORMATS) ++line;
     if (printing && vrbflag && error != 0) {
         s->put("\t\t\t");
-        const char* start = buf.c_str();
+        const char* start = buf.data();
         for (const char* p = start; p < cptr; ++p) s->put(' ');
         s->put("^\n");
         for (const auto& k : error_kinds) {

@@ -133,7 +133,7 @@ std::string modnam;
 Stream oout, lout, sout;
 Stream con_out, con_err;
 
-std::string buf;
+std::string_view buf;
 const char* cptr = "";
 std::string label;
 int level;
@@ -143,11 +143,15 @@ namespace {
 
 struct FatalExit {};
 
+constexpr std::size_t CHUNK = 1 << 16;
+
 // One open file of the include stack, read in large chunks.
 struct Input {
     std::FILE* file = nullptr;
     bool open = false;
-    std::vector<char> chunk = std::vector<char>(1 << 16);
+    // One byte more than is ever read: a line in the chunk can always be
+    // terminated in place.
+    std::vector<char> chunk = std::vector<char>(CHUNK + 1);
     std::size_t pos = 0, end = 0;
     bool eof = false;
 };
@@ -164,7 +168,7 @@ int sw_aseg, sw_cseg;
 
 bool refill(Input& f, const std::string& name) {
     f.pos = 0;
-    f.end = std::fread(f.chunk.data(), 1, f.chunk.size(), f.file);
+    f.end = std::fread(f.chunk.data(), 1, CHUNK, f.file);
     if (f.end == 0) {
         if (std::ferror(f.file)) fatal("Unable to read file ", name);
         f.eof = true;
@@ -200,12 +204,37 @@ void close_level(int lv) {
     f.pos = f.end = 0;
 }
 
+// The line handed out last, when it stands in a chunk: the NUL written
+// behind it and the byte that it replaced.
+char* patched;
+char patched_byte;
+std::string spill;  // a line that crosses the end of a chunk
+
+void unpatch() {
+    if (patched) *patched = patched_byte;
+    patched = nullptr;
+}
+
+// Makes buf the len characters at the chunk position: terminated in place.
+void take(Input& f, std::size_t len) {
+    char* start = f.chunk.data() + f.pos;
+    patched = start + len;
+    patched_byte = *patched;
+    *patched = '\0';
+    buf = std::string_view(start, len);
+    f.pos += len;
+}
+
 // Reads one line of the current level into buf; false at the end of the file.
 bool read_line() {
+    unpatch();
     Input& f = in[level];
-    buf.clear();
+    spill.clear();
     for (;;) {
-        if (f.pos == f.end && (f.eof || !refill(f, fn[level]))) return !buf.empty();
+        if (f.pos == f.end && (f.eof || !refill(f, fn[level]))) {
+            buf = spill;
+            return !spill.empty();
+        }
         const char* start = f.chunk.data() + f.pos;
         std::size_t avail = f.end - f.pos;
         const void* nl = std::memchr(start, '\n', avail);
@@ -214,21 +243,32 @@ bool read_line() {
         if (cr) {
             // A CR ends the line unless a LF follows it.
             std::size_t c = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-            buf.append(start, c + 1);
-            f.pos += c + 1;
+            std::size_t len = c + 1 + (c + 1 < avail && start[c + 1] == '\n' ? 1 : 0);
+            if (spill.empty() && c + 1 < avail) {
+                take(f, len);
+                return true;
+            }
+            spill.append(start, len);
+            f.pos += len;
             if (f.pos == f.end && !f.eof) refill(f, fn[level]);
-            if (f.pos < f.end && f.chunk[f.pos] == '\n') {
-                buf.push_back('\n');
+            if (len == c + 1 && f.pos < f.end && f.chunk[f.pos] == '\n') {
+                spill.push_back('\n');
                 ++f.pos;
             }
+            buf = spill;
             return true;
         }
         if (nl) {
-            buf.append(start, n + 1);
+            if (spill.empty()) {
+                take(f, n + 1);
+                return true;
+            }
+            spill.append(start, n + 1);
             f.pos += n + 1;
+            buf = spill;
             return true;
         }
-        buf.append(start, avail);
+        spill.append(start, avail);
         f.pos = f.end;
     }
 }
@@ -239,8 +279,10 @@ void reset_driver() {
     pc = 0;
     errflag = 0;
     modnam.clear();
-    buf.clear();
-    cptr = buf.c_str();
+    unpatch();
+    spill.clear();
+    buf = {};
+    cptr = "";
     label.clear();
     for (int i = 0; i < 3; ++i) close_level(i);
     level = 0;
@@ -264,7 +306,7 @@ void close_all_quietly() {
 }
 
 void assemble_line() {
-    cptr = buf.c_str();
+    cptr = buf.data();
     operand_type = FMT_TEXT;
     error = 0;
     rflag = 0;
@@ -279,7 +321,7 @@ void assemble_line() {
         if (getlabel() && *cptr != '\0') getopcode();
     }
     // A NUL byte hides the rest of the line from the scanner.
-    if (std::strlen(buf.c_str()) != buf.size()) error |= ERR_SYNTAX;
+    if (std::strlen(buf.data()) != buf.size()) error |= ERR_SYNTAX;
     if (pass == 1) {
         if (line_multi) {
             if (multidef.size() <= static_cast<std::size_t>(lineseq)) multidef.resize(lineseq + 1);
@@ -468,7 +510,7 @@ bool getline() {
     for (;;) {
         if (!in[level].open) open_level();
         if (read_line()) {
-            cptr = buf.c_str();
+            cptr = buf.data();
             return true;
         }
         close_level(level);

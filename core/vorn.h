@@ -134,7 +134,7 @@ int run(int argc, const char* const* argv);
 void advance(int n);
 
 // ---- Source reader and scanner (vorn.cpp) ----
-extern std::string buf;     // the current line, with its line end
+extern std::string_view buf;  // the current line with its line end, NUL behind it
 extern const char* cptr;    // scan position in buf (NUL-terminated)
 extern std::string label;   // last label read by getlabel
 extern int level;           // include level: 0 main source, 1-2 include files

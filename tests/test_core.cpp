@@ -384,3 +384,21 @@ TEST(Hex, AddressesPastFFFF) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Reader, LineEndsAtTheEdgeOfAReadBlock) {
+    // Source files are read in blocks of 65536 bytes: a CR LF split by the
+    // block edge is one line end, a lone CR there is one too, and a line
+    // across the edge is read whole.
+    constexpr std::size_t block = 65536;
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        std::string first = ";" + std::string(block - 2, 'x') + end;  // its CR is the block's last byte
+        Result r = assemble(first + " DB 1\n DB 2 ;" + std::string(block, 'y') + "\n DB 3\n", {"-l"});
+        EXPECT_EQ(to_hex(hex_data(r.hex)), "01 02 03") << (end[1] ? "CR LF" : end[0] == '\r' ? "CR" : "LF");
+        EXPECT_NE(r.lst.find(" 00004 0002 03"), std::string::npos);
+        EXPECT_EQ(r.out.find("error(s) found"), r.out.find("No error(s) found") + 3);
+    }
+}
+
+}  // namespace
