@@ -58,7 +58,7 @@ bool breaks(int fmt) {
 }
 
 std::string where() {
-    std::string line = vorn::buf.substr(0, 60);
+    std::string line(vorn::buf.substr(0, 60));
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     return "pass " + std::to_string(vorn::pass) + ", line " + std::to_string(vorn::line_sequence()) + " [" +
