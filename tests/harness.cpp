@@ -167,6 +167,18 @@ std::vector<std::uint8_t> bytes_of(std::string_view statement, char* letter) {
     return hex_data(r.hex);
 }
 
+Result assemble_clean_file(const std::string& path) {
+    auto src = read_file(path);
+    EXPECT_TRUE(src) << path;
+    if (!src) return {};
+    Result r = assemble(*src, {"-l"});
+    EXPECT_EQ(r.status, 0) << path;
+    EXPECT_EQ(r.err, "") << path;
+    for (const auto& l : listing_lines(r.lst)) EXPECT_EQ(l[0], ' ') << l;
+    EXPECT_NE(r.out.find("No error(s) found"), std::string::npos) << r.out;
+    return r;
+}
+
 std::string to_hex(const std::vector<std::uint8_t>& v) {
     std::string s;
     char b[4];

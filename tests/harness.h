@@ -57,6 +57,10 @@ std::vector<std::string> listing_lines(const std::string& lst);
 
 std::string to_hex(const std::vector<std::uint8_t>& v);  // "3E 05"
 
+// Assembles the source file at `path` with -l and checks that it runs clean:
+// status 0, nothing on standard error, no error letter on any line.
+Result assemble_clean_file(const std::string& path);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
 

@@ -638,12 +638,7 @@ TEST(O8048Disassembly, TableRoundTripsThroughD48) {
 // ---- The example program ----
 
 TEST(O8048Example, TickAssemblesClean) {
-    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/8048-tick.asm");
-    ASSERT_TRUE(src) << "examples/8048-tick.asm";
-    auto r = assemble(*src, {"-l"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    for (const auto& l : vorntest::listing_lines(r.lst)) EXPECT_EQ(l[0], ' ') << l;
+    auto r = vorntest::assemble_clean_file(std::string(VORN_SOURCE_DIR) + "/examples/8048-tick.asm");
     auto image = vorntest::hex_image(r.hex);
     EXPECT_EQ(image[0x07], 0xD5);  // the timer vector starts with SEL RB1
 }

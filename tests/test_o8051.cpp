@@ -759,14 +759,8 @@ TEST(O8051Errors, EveryStatementAdvancesByWhatItEmits) {
 // ---- The example program ----
 
 TEST(O8051Example, AssemblesWithoutErrors) {
-    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/8051-echo.asm");
-    ASSERT_TRUE(src) << "examples/8051-echo.asm";
-    auto r = assemble(*src, {"-l"});
-    ASSERT_EQ(r.status, 0);
-    auto lines = listing_lines(r.lst);
-    ASSERT_GT(lines.size(), 40u);
-    for (const auto& l : lines) EXPECT_EQ(l[0], ' ') << l;
-    EXPECT_EQ(r.err, "");
+    auto r = vorntest::assemble_clean_file(std::string(VORN_SOURCE_DIR) + "/examples/8051-echo.asm");
+    ASSERT_GT(listing_lines(r.lst).size(), 40u);
     auto image = vorntest::hex_image(r.hex);
     // Reset and timer 0 vectors: long jumps into the program.
     EXPECT_EQ(image[0x00], 0x02);

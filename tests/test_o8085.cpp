@@ -459,12 +459,7 @@ TEST(O8085Disassembly, TableRoundTripsThroughDz80) {
 // ---- The example program ----
 
 TEST(O8085Example, Bin2decAssemblesClean) {
-    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/8085-bin2dec.asm");
-    ASSERT_TRUE(src) << "examples/8085-bin2dec.asm";
-    auto r = assemble(*src, {"-l"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    for (const auto& l : vorntest::listing_lines(r.lst)) EXPECT_EQ(l[0], ' ') << l;
+    auto r = vorntest::assemble_clean_file(std::string(VORN_SOURCE_DIR) + "/examples/8085-bin2dec.asm");
     EXPECT_FALSE(vorntest::hex_data(r.hex).empty());
 }
 

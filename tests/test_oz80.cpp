@@ -1380,11 +1380,7 @@ TEST(Z80Lengths, BytesEmittedEqualPcAdvanceForEveryRow) {
 // ---- The example program ----
 
 TEST(Z80Example, AssemblesCleanly) {
-    auto src = vorntest::read_file(std::string(VORN_SOURCE_DIR) + "/examples/z80-mul16.asm");
-    ASSERT_TRUE(src) << "examples/z80-mul16.asm";
-    auto r = assemble(*src, {"-l"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("No error(s) found"), std::string::npos) << r.lst;
+    auto r = vorntest::assemble_clean_file(std::string(VORN_SOURCE_DIR) + "/examples/z80-mul16.asm");
     EXPECT_FALSE(vorntest::hex_data(r.hex).empty());
 }
 
