@@ -118,7 +118,19 @@ int terminal() {
         if (Symbol* s = enter_sym(name)) s->flag |= SYM_REFER | SYM_UNDEF;
         return MASK16;
     }
-    if (is_digit(c)) return number();
+    if (is_digit(c)) {
+        // Plain decimal digits before a delimiter: the number's last
+        // character is a digit, so it is decimal and these are all of it.
+        const char* p = cptr;
+        int v = 0;
+        while (is_digit(*p)) v = (v * 10 + (*p++ - '0')) & MASK16;
+        int e = static_cast<unsigned char>(*p);
+        if (e != currentpc && (e == '\0' || is_white(e) || (e > 0x20 && e < 0x7F && !is_alnum(e)))) {
+            cptr = p;
+            return v;
+        }
+        return number();
+    }
     if (c == currentpc) {
         ++cptr;
         rflag |= SYM_RELOC;

@@ -37,11 +37,15 @@ constexpr int PS_DEFM = 24;
 constexpr int PS_LAST_COND = 5;
 constexpr int PS_IFDEF = 26;
 
-bool is_mnemonic_char(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
-}
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// A mnemonic's characters mapped to upper case; 0 for any other.
+constexpr std::array<char, 256> mnemonic_char = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') t[c] = static_cast<char>(c);
+        if (c >= 'a' && c <= 'z') t[c] = static_cast<char>(c - 'a' + 'A');
+    }
+    return t;
+}();
 
 bool skip_check;
 
@@ -71,25 +75,27 @@ void endstmt() {
 
 void getopcode() {
     whitespace();
-    std::array<char, MNEMONIC_MAX> word;
+    // The name packed into one word: up to seven characters and the length.
+    std::uint64_t key = 0;
     std::size_t len = 0;
-    while (is_mnemonic_char(*cptr)) {
-        word[len++] = upper(*cptr++);
-        if (len == MNEMONIC_MAX) {
+    while (char c = mnemonic_char[static_cast<unsigned char>(*cptr)]) {
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * len);
+        ++cptr;
+        if (++len == MNEMONIC_MAX) {
             while (is_alnum(*cptr)) ++cptr;
             break;
         }
     }
-    std::string_view mnem(word.data(), len);
-    // Up to seven characters and the length: never 0.
-    std::uint64_t key = static_cast<std::uint64_t>(len + 1) << 56;
-    for (std::size_t i = 0; i < len; ++i) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])) << (8 * i);
+    key |= static_cast<std::uint64_t>(len + 1) << 56;  // never 0
     std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - MEMO_BITS));
     while (memo[slot].key != 0 && memo[slot].key != key) slot = (slot + 1) & (memo.size() - 1);
     Lookup look;
     if (memo[slot].key == key) {
         look = memo[slot].look;
     } else {
+        std::array<char, MNEMONIC_MAX> word;
+        for (std::size_t i = 0; i < len; ++i) word[i] = static_cast<char>(key >> (8 * i));
+        std::string_view mnem(word.data(), len);
         std::string_view rest = mnem;
         bool dotted = !rest.empty() && rest.front() == '.';
         if (dotted) rest.remove_prefix(1);

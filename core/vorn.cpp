@@ -154,6 +154,9 @@ struct Input {
     std::vector<char> chunk = std::vector<char>(CHUNK + 1);
     std::size_t pos = 0, end = 0;
     bool eof = false;
+    // Whether the chunk holds a CR or a NUL anywhere: lines of a chunk
+    // without them need no scan for either.
+    bool has_cr = false, has_nul = false;
 };
 std::array<Input, 3> in;
 
@@ -174,6 +177,8 @@ bool refill(Input& f, const std::string& name) {
         f.eof = true;
         return false;
     }
+    f.has_cr = std::memchr(f.chunk.data(), '\r', f.end) != nullptr;
+    f.has_nul = std::memchr(f.chunk.data(), '\0', f.end) != nullptr;
     return true;
 }
 
@@ -209,6 +214,7 @@ void close_level(int lv) {
 char* patched;
 char patched_byte;
 std::string spill;  // a line that crosses the end of a chunk
+bool line_nul;      // the line handed out holds a NUL byte
 
 void unpatch() {
     if (patched) *patched = patched_byte;
@@ -222,7 +228,14 @@ void take(Input& f, std::size_t len) {
     patched_byte = *patched;
     *patched = '\0';
     buf = std::string_view(start, len);
+    line_nul = f.has_nul && std::memchr(start, '\0', len) != nullptr;
     f.pos += len;
+}
+
+// Makes buf the spilled line.
+void take_spill() {
+    buf = spill;
+    line_nul = std::memchr(spill.data(), '\0', spill.size()) != nullptr;
 }
 
 // Reads one line of the current level into buf; false at the end of the file.
@@ -232,14 +245,14 @@ bool read_line() {
     spill.clear();
     for (;;) {
         if (f.pos == f.end && (f.eof || !refill(f, fn[level]))) {
-            buf = spill;
+            take_spill();
             return !spill.empty();
         }
         const char* start = f.chunk.data() + f.pos;
         std::size_t avail = f.end - f.pos;
         const void* nl = std::memchr(start, '\n', avail);
         std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : avail;
-        const void* cr = std::memchr(start, '\r', n);
+        const void* cr = f.has_cr ? std::memchr(start, '\r', n) : nullptr;
         if (cr) {
             // A CR ends the line unless a LF follows it.
             std::size_t c = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
@@ -255,7 +268,7 @@ bool read_line() {
                 spill.push_back('\n');
                 ++f.pos;
             }
-            buf = spill;
+            take_spill();
             return true;
         }
         if (nl) {
@@ -265,7 +278,7 @@ bool read_line() {
             }
             spill.append(start, n + 1);
             f.pos += n + 1;
-            buf = spill;
+            take_spill();
             return true;
         }
         spill.append(start, avail);
@@ -281,6 +294,7 @@ void reset_driver() {
     modnam.clear();
     unpatch();
     spill.clear();
+    line_nul = false;
     buf = {};
     cptr = "";
     label.clear();
@@ -321,7 +335,7 @@ void assemble_line() {
         if (getlabel() && *cptr != '\0') getopcode();
     }
     // A NUL byte hides the rest of the line from the scanner.
-    if (std::strlen(buf.data()) != buf.size()) error |= ERR_SYNTAX;
+    if (line_nul) error |= ERR_SYNTAX;
     if (pass == 1) {
         if (line_multi) {
             if (multidef.size() <= static_cast<std::size_t>(lineseq)) multidef.resize(lineseq + 1);
