@@ -2,12 +2,18 @@
 """Times the assemblers on generated programs of growing size.
 
 Usage: bench/run.py [--build DIR] [--runs N] [--sizes 10000,100000,1000000]
+                    [--cpu N | --no-pin]
 
 For each processor and size it generates a program (bench/gen.py), runs
 each assembler several times, interleaved with the peers that are installed
 (z80-unknown-coff-as for the Z80, as31 for the 8051), and prints the median
 wall time, the peak memory, the ratio to the peer, the cost of -l -s, and
 the growth from one size to the next.
+
+All runs are pinned to one processor (the last one this process may use,
+or --cpu N): on a virtual machine a child that starts on another, idle
+processor waits for the host to wake it, which adds milliseconds at random
+to short runs and skews the ratios.
 """
 import argparse
 import os
@@ -69,7 +75,13 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--sizes", default="10000,100000,1000000")
+    ap.add_argument("--cpu", type=int, help="processor to pin the runs to")
+    ap.add_argument("--no-pin", action="store_true", help="let the system place the runs")
     args = ap.parse_args()
+    if not args.no_pin and hasattr(os, "sched_setaffinity"):
+        cpu = args.cpu if args.cpu is not None else max(os.sched_getaffinity(0))
+        os.sched_setaffinity(0, {cpu})  # the children inherit it
+        print(f"runs pinned to processor {cpu}")
     sizes = [int(s) for s in args.sizes.split(",")]
 
     cases = [
