@@ -12,8 +12,6 @@ constexpr int MASK16 = 0xFFFF;
 constexpr int MAX_NESTING = 200;  // parenthesis depth; deeper sets Operand value error
 int depth;
 
-int level1();
-
 int upper_at(int n) { return getUchr(n); }
 
 // A word operator: its letters (any case) followed by white space.
@@ -32,19 +30,7 @@ bool sym_at(std::string_view w) {
 
 bool ishigh() { return word_at("HIGH"); }
 bool islow() { return word_at("LOW"); }
-bool isor() { return word_at("OR"); }
-bool isxor() { return word_at("XOR"); }
-bool isand() { return word_at("AND"); }
 bool isnot() { return word_at("NOT"); }
-bool ismod() { return word_at("MOD"); }
-bool isshl() { return word_at("SHL"); }
-bool isshr() { return word_at("SHR"); }
-bool iseq() { return word_at("EQ") || sym_at("=="); }
-bool islt() { return word_at("LT") || sym_at("<"); }
-bool isgt() { return word_at("GT") || sym_at(">"); }
-bool isle() { return word_at("LE") || sym_at("<="); }
-bool isge() { return word_at("GE") || sym_at(">="); }
-bool isne() { return word_at("NE") || sym_at("<>"); }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_alnum(int c) { return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -149,7 +135,114 @@ int terminal() {
 
 int nested_expression();
 
-int level7() {
+// Levels of the binary operators, loosest first. Level 3 is that of the
+// prefix operators: an operand read at level 3 or looser may begin with one.
+constexpr int L_OR = 1, L_AND = 2, L_PREFIX = 3, L_CMP = 4, L_ADD = 5, L_MUL = 6;
+
+enum class Op { none, bor, bxor, band, eq, lt, gt, le, ge, ne, add, sub, mul, div, mod, shl, shr };
+
+struct BinOp {
+    Op op = Op::none;
+    int level = 0;
+    int len = 0;  // characters the operator takes (a comparison: two)
+};
+
+// The binary operator at cptr, if any.
+BinOp binop_at() {
+    switch (*cptr) {
+    case '|': return {Op::bor, L_OR, 1};
+    case 'O':
+    case 'o':
+        if (word_at("OR")) return {Op::bor, L_OR, 2};
+        break;
+    case 'X':
+    case 'x':
+        if (word_at("XOR")) return {Op::bxor, L_OR, 3};
+        break;
+    case '&': return {Op::band, L_AND, 1};
+    case 'A':
+    case 'a':
+        if (word_at("AND")) return {Op::band, L_AND, 3};
+        break;
+    case 'E':
+    case 'e':
+        if (word_at("EQ")) return {Op::eq, L_CMP, 2};
+        break;
+    case '=':
+        if (sym_at("==")) return {Op::eq, L_CMP, 2};
+        break;
+    case 'L':
+    case 'l':
+        if (word_at("LT")) return {Op::lt, L_CMP, 2};
+        if (word_at("LE")) return {Op::le, L_CMP, 2};
+        break;
+    case 'G':
+    case 'g':
+        if (word_at("GT")) return {Op::gt, L_CMP, 2};
+        if (word_at("GE")) return {Op::ge, L_CMP, 2};
+        break;
+    case 'N':
+    case 'n':
+        if (word_at("NE")) return {Op::ne, L_CMP, 2};
+        break;
+    case '<':
+        if (sym_at("<")) return {Op::lt, L_CMP, 2};
+        if (sym_at("<=")) return {Op::le, L_CMP, 2};
+        if (sym_at("<>")) return {Op::ne, L_CMP, 2};
+        break;
+    case '>':
+        if (sym_at(">")) return {Op::gt, L_CMP, 2};
+        if (sym_at(">=")) return {Op::ge, L_CMP, 2};
+        break;
+    case '+': return {Op::add, L_ADD, 1};
+    case '-': return {Op::sub, L_ADD, 1};
+    case '*': return {Op::mul, L_MUL, 1};
+    case '/': return {Op::div, L_MUL, 1};
+    case 'M':
+    case 'm':
+        if (word_at("MOD")) return {Op::mod, L_MUL, 3};
+        break;
+    case 'S':
+    case 's':
+        if (word_at("SHL")) return {Op::shl, L_MUL, 3};
+        if (word_at("SHR")) return {Op::shr, L_MUL, 3};
+        break;
+    default: break;
+    }
+    return {};
+}
+
+int apply(Op op, int v, int r) {
+    auto truth = [](bool t) { return t ? MASK16 : 0; };
+    switch (op) {
+    case Op::bor: return v | r;
+    case Op::bxor: return v ^ r;
+    case Op::band: return v & r;
+    case Op::eq: return truth(v == r);
+    case Op::lt: return truth(v < r);
+    case Op::gt: return truth(v > r);
+    case Op::le: return truth(v <= r);
+    case Op::ge: return truth(v >= r);
+    case Op::ne: return truth(v != r);
+    case Op::add: return (v + r) & MASK16;
+    case Op::sub: return (v - r) & MASK16;
+    case Op::mul: return static_cast<int>((static_cast<unsigned>(v) * static_cast<unsigned>(r)) & MASK16);
+    case Op::div:
+    case Op::mod:
+        if (r == 0) {
+            error |= ERR_VALUE;
+            return 0;
+        }
+        return op == Op::div ? v / r : v % r;
+    case Op::shl: return static_cast<int>((static_cast<unsigned>(v) << (static_cast<unsigned>(r) % 32)) & MASK16);
+    case Op::shr: return static_cast<int>(static_cast<unsigned>(v) >> (static_cast<unsigned>(r) % 32));
+    case Op::none: break;
+    }
+    return v;
+}
+
+// A terminal, or a parenthesised expression in its place.
+int primary() {
     int v = terminal();
     if (*cptr == '(') {
         ++cptr;
@@ -163,142 +256,28 @@ int level7() {
     return v;
 }
 
-// Characters that can begin an operator of a level.
-template <std::size_t N>
-bool starts(const char (&set)[N]) {
-    char c = *cptr;
-    for (std::size_t i = 0; i + 1 < N; ++i)
-        if (c == set[i]) return true;
-    return false;
-}
-
-int level6() {
-    int v = level7();
-    while (starts("*/MmSs")) {
-        if (*cptr == '*') {
-            ++cptr;
-            v = static_cast<int>((static_cast<unsigned>(v) * static_cast<unsigned>(level7())) & MASK16);
-        } else if (*cptr == '/' || ismod()) {
-            bool div = *cptr == '/';
-            cptr += div ? 1 : 3;
-            int r = level7();
-            if (r == 0) {
-                error |= ERR_VALUE;
-                v = 0;
-            } else {
-                v = div ? v / r : v % r;
-            }
-        } else if (isshl()) {
-            cptr += 3;
-            unsigned r = static_cast<unsigned>(level7()) % 32;
-            v = static_cast<int>((static_cast<unsigned>(v) << r) & MASK16);
-        } else if (isshr()) {
-            cptr += 3;
-            unsigned r = static_cast<unsigned>(level7()) % 32;
-            v = static_cast<int>(static_cast<unsigned>(v) >> r);
-        } else {
-            break;
-        }
-    }
-    whitespace();
-    return v;
-}
-
-int level5() {
-    int v = level6();
-    while (*cptr == '+' || *cptr == '-') {
-        if (*cptr == '+') {
-            ++cptr;
-            v = (v + level6()) & MASK16;
-        } else if (*cptr == '-') {
-            ++cptr;
-            v = (v - level6()) & MASK16;
-        } else {
-            break;
-        }
-    }
-    whitespace();
-    return v;
-}
-
-int level4() {
-    int v = level5();
-    while (starts("EeLlGgNn=<>")) {
-        int op;
-        if (iseq()) op = 0;
-        else if (islt()) op = 1;
-        else if (isgt()) op = 2;
-        else if (isle()) op = 3;
-        else if (isge()) op = 4;
-        else if (isne()) op = 5;
-        else break;
-        cptr += 2;
-        int r = level5();
-        bool t = false;
-        switch (op) {
-        case 0: t = v == r; break;
-        case 1: t = v < r; break;
-        case 2: t = v > r; break;
-        case 3: t = v <= r; break;
-        case 4: t = v >= r; break;
-        default: t = v != r; break;
-        }
-        v = t ? MASK16 : 0;
-    }
-    whitespace();
-    return v;
-}
-
-int level3() {
+// The operators of `level` and tighter, left to right within a level. A
+// prefix operator stands at the operand's first character (no white space
+// is passed before it) and applies to all that follows at the comparison
+// level and tighter.
+int binary(int level) {
     int v;
-    if (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot())) {
+    if (level <= L_PREFIX && (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot()))) {
         cptr += *cptr == '~' ? 1 : 3;
-        v = ~level4() & MASK16;
-    } else if (*cptr == '-') {
+        v = ~binary(L_CMP) & MASK16;
+    } else if (level <= L_PREFIX && *cptr == '-') {
         ++cptr;
-        v = -level4() & MASK16;
+        v = -binary(L_CMP) & MASK16;
     } else {
-        v = level4();
+        v = primary();
     }
-    whitespace();
-    return v;
-}
-
-int level2() {
-    int v = level3();
-    while (starts("&Aa")) {
-        if (*cptr == '&') {
-            ++cptr;
-            v &= level3();
-        } else if (isand()) {
-            cptr += 3;
-            v &= level3();
-        } else {
-            break;
-        }
+    for (;;) {
+        BinOp b = binop_at();
+        if (b.op == Op::none || b.level < level) return v;
+        cptr += b.len;
+        int r = binary(b.level + 1);
+        v = apply(b.op, v, r);
     }
-    whitespace();
-    return v;
-}
-
-int level1() {
-    int v = level2();
-    while (starts("|OoXx")) {
-        if (*cptr == '|') {
-            ++cptr;
-            v |= level2();
-        } else if (isor()) {
-            cptr += 2;
-            v |= level2();
-        } else if (isxor()) {
-            cptr += 3;
-            v ^= level2();
-        } else {
-            break;
-        }
-    }
-    whitespace();
-    return v;
 }
 
 // True when only white space stands between p and the end of an operand:
@@ -357,12 +336,12 @@ int expression() {
     }
     if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
-        v = (level1() >> 8) & 0xFF;
+        v = (binary(L_OR) >> 8) & 0xFF;
     } else if ((c == 'L' || c == 'l') && islow()) {
         cptr += 3;
-        v = level1() & 0xFF;
+        v = binary(L_OR) & 0xFF;
     } else {
-        v = level1();
+        v = binary(L_OR);
     }
     whitespace();
     if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;

@@ -15,6 +15,7 @@ int symmaxlen;
 namespace {
 
 std::deque<Symbol> table;  // in order of entry; elements never move
+std::vector<Symbol*> records;  // the table by position, for the index
 std::vector<const Symbol*> order;  // the table in name order, for the report
 
 // The names of the records, in blocks that are never freed or moved.
@@ -55,6 +56,13 @@ void place(Slot slot) {
     slots[i] = slot;
 }
 
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 void index_entry(std::uint32_t entry, std::uint32_t hash) {
     if ((table.size() + 1) * 2 > slots.size()) {
         std::vector<Slot> old(slots.size() * 2);
@@ -70,6 +78,7 @@ void index_entry(std::uint32_t entry, std::uint32_t hash) {
 void reset_symbols() {
     slots.assign(16, Slot{});
     table.clear();
+    records.clear();
     order.clear();
     name_blocks.clear();
     name_room = 0;
@@ -80,11 +89,9 @@ std::string_view parse_sym() {
     static std::string name;
     const char* start = cptr;
     const char* p = cptr;
-    bool dollar = false;
-    while (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) {
-        dollar |= *p == currentpc;
-        ++p;
-    }
+    while ((name_class[static_cast<unsigned char>(*p)] & NAME_CONT) && *p != currentpc) ++p;
+    bool dollar = *p == currentpc;
+    while (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) ++p;
     cptr = p;
     if (!dollar && static_cast<std::size_t>(p - start) <= SYMBOL_MAX)
         return {start, static_cast<std::size_t>(p - start)};
@@ -100,6 +107,7 @@ Symbol* enter_sym(std::string_view name) {
     Symbol* s = nullptr;
     try {
         s = &table.emplace_back();
+        records.push_back(s);
         s->name = keep_name(name);
         index_entry(static_cast<std::uint32_t>(table.size() - 1), name_hash(name));
     } catch (const std::bad_alloc&) {
@@ -119,8 +127,8 @@ Symbol* find_sym(std::string_view name) {
         const Slot& s = slots[i];
         if (s.entry == 0) return nullptr;
         if (s.hash == h) {
-            Symbol& sym = table[s.entry - 1];
-            if (sym.name == name) return &sym;
+            Symbol* sym = records[s.entry - 1];
+            if (same_name(sym->name, name)) return sym;
         }
     }
 }
