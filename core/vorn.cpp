@@ -24,7 +24,7 @@ bool Stream::create(const std::string& path, bool binary) {
     owned_ = true;
     check_ = true;
     name_ = path;
-    buf_.clear();
+    len_ = 0;
     return file_ != nullptr;
 }
 
@@ -34,24 +34,57 @@ void Stream::attach(std::FILE* f, std::string name, bool check_errors) {
     owned_ = false;
     check_ = check_errors;
     name_ = std::move(name);
-    buf_.clear();
+    len_ = 0;
+}
+
+void Stream::put_long(std::string_view s) {
+    while (!s.empty()) {
+        if (len_ == FLUSH_AT) flush();
+        std::size_t k = std::min(s.size(), FLUSH_AT - len_);
+        std::memcpy(buf_.get() + len_, s.data(), k);
+        len_ += k;
+        s.remove_prefix(k);
+    }
 }
 
 void Stream::hex(std::uint32_t v, int width) {
-    char tmp[16];
-    int n = 0;
-    do {
-        tmp[15 - n++] = "0123456789ABCDEF"[v & 0xF];
-        v >>= 4;
-    } while (v != 0);
-    while (n < width && n < 16) tmp[15 - n++] = '0';
-    buf_.append(tmp + 16 - n, static_cast<std::size_t>(n));
-    if (buf_.size() >= FLUSH_AT) flush();
+    static constexpr std::string_view digits = "0123456789ABCDEF";
+    if (width == 2 && v <= 0xFF) {  // the listing's bytes and words
+        char* p = room(2);
+        p[0] = digits[v >> 4], p[1] = digits[v & 0xF];
+        len_ += 2;
+        return;
+    }
+    if (width == 4 && v <= 0xFFFF) {
+        char* p = room(4);
+        p[0] = digits[v >> 12], p[1] = digits[(v >> 8) & 0xF], p[2] = digits[(v >> 4) & 0xF], p[3] = digits[v & 0xF];
+        len_ += 4;
+        return;
+    }
+    int n = 1;
+    for (std::uint32_t t = v >> 4; t != 0; t >>= 4) ++n;
+    if (n < width) n = std::min(width, 16);
+    char* p = room(static_cast<std::size_t>(n)) + n;
+    for (int i = 0; i < n; ++i, v >>= 4) *--p = digits[v & 0xF];
+    len_ += static_cast<std::size_t>(n);
 }
 
 void Stream::dec(long v) { put(std::to_string(v)); }
 
 void Stream::dec0(long v, int width) {
+    if (v >= 0 && width <= 20) {  // the listing's line numbers
+        auto u = static_cast<unsigned long>(v);
+        int n = 1;
+        if (width == 5 && u <= 99999)
+            n = 5;
+        else
+            for (unsigned long t = u / 10; t != 0; t /= 10) ++n;
+        n = std::max(n, width);
+        char* p = room(static_cast<std::size_t>(n)) + n;
+        for (int i = 0; i < n; ++i, u /= 10) *--p = static_cast<char>('0' + u % 10);
+        len_ += static_cast<std::size_t>(n);
+        return;
+    }
     char tmp[24];
     int n = 0;
     unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
@@ -59,28 +92,29 @@ void Stream::dec0(long v, int width) {
         tmp[sizeof tmp - 1 - n++] = static_cast<char>('0' + u % 10);
         u /= 10;
     } while (u != 0);
-    if (v < 0) buf_.push_back('-');
-    for (int i = n + (v < 0 ? 1 : 0); i < width; ++i) buf_.push_back('0');
-    buf_.append(tmp + sizeof tmp - n, static_cast<std::size_t>(n));
-    if (buf_.size() >= FLUSH_AT) flush();
+    if (v < 0) put('-');
+    int pad = width - n - (v < 0 ? 1 : 0);
+    if (pad > 0) fill('0', static_cast<std::size_t>(pad));
+    put(std::string_view(tmp + sizeof tmp - n, static_cast<std::size_t>(n)));
 }
 
 void Stream::rjust(std::string_view s, int width) {
-    if (static_cast<int>(s.size()) < width) buf_.append(static_cast<std::size_t>(width) - s.size(), ' ');
+    if (static_cast<int>(s.size()) < width) fill(' ', static_cast<std::size_t>(width) - s.size());
     put(s);
 }
 
 void Stream::ljust(std::string_view s, int width) {
     put(s);
-    if (static_cast<int>(s.size()) < width) buf_.append(static_cast<std::size_t>(width) - s.size(), ' ');
+    if (static_cast<int>(s.size()) < width) fill(' ', static_cast<std::size_t>(width) - s.size());
 }
 
 void Stream::fill(char c, std::size_t n) {
     while (n > 0) {
-        std::size_t k = std::min(n, FLUSH_AT);
-        buf_.append(k, c);
+        if (len_ == FLUSH_AT) flush();
+        std::size_t k = std::min(n, FLUSH_AT - len_);
+        std::memset(buf_.get() + len_, c, k);
+        len_ += k;
         n -= k;
-        if (buf_.size() >= FLUSH_AT) flush();
     }
 }
 
@@ -97,11 +131,11 @@ void Stream::overwrite(long offset, std::string_view s) {
 
 void Stream::flush() {
     if (!file_) {
-        buf_.clear();
+        len_ = 0;
         return;
     }
-    bool ok = buf_.empty() || std::fwrite(buf_.data(), 1, buf_.size(), file_) == buf_.size();
-    buf_.clear();
+    bool ok = len_ == 0 || std::fwrite(buf_.get(), 1, len_, file_) == len_;
+    len_ = 0;
     if (ok) ok = std::fflush(file_) == 0 || !owned_;
     if (!ok && check_) {
         check_ = false;  // report once; the run ends here

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,12 +88,13 @@ public:
     void attach(std::FILE* f, std::string name, bool check_errors);
     bool is_open() const { return file_ != nullptr; }
     void put(char c) {
-        buf_.push_back(c);
-        if (buf_.size() >= FLUSH_AT) flush();
+        if (len_ == FLUSH_AT) flush();
+        buf_[len_++] = c;
     }
     void put(std::string_view s) {
-        buf_.append(s);
-        if (buf_.size() >= FLUSH_AT) flush();
+        if (s.size() > FLUSH_AT - len_) return put_long(s);
+        std::memcpy(buf_.get() + len_, s.data(), s.size());
+        len_ += s.size();
     }
     void hex(std::uint32_t v, int width);  // upper-case, at least width digits
     void dec(long v);                      // plain decimal
@@ -104,12 +107,19 @@ public:
     void close();
 
 private:
-    static constexpr std::size_t FLUSH_AT = 1 << 16;
+    static constexpr std::size_t FLUSH_AT = 1 << 16;  // the buffer's size
+    // Room for n characters (at most FLUSH_AT) at the end of the buffer.
+    char* room(std::size_t n) {
+        if (n > FLUSH_AT - len_) flush();
+        return buf_.get() + len_;
+    }
+    void put_long(std::string_view s);
     std::FILE* file_ = nullptr;
     bool owned_ = false;
     bool check_ = true;
     std::string name_;
-    std::string buf_;
+    std::unique_ptr<char[]> buf_{new char[FLUSH_AT]};
+    std::size_t len_ = 0;
 };
 
 // ---- Driver (vorn.cpp) ----

@@ -129,6 +129,8 @@ TEST(Hostile, TableOfInputs) {
              EXPECT_EQ(data[127], 1);
              EXPECT_EQ(data[128], 2);
              EXPECT_EQ(letters(r), "L");
+             // The 200 KB line is listed whole, past the output buffer's size.
+             EXPECT_NE(r.lst.find(" 01 01 01 01  DB " + repeat("1,", 99999) + "1\n"), std::string::npos);
              expect_sound(r, "-h");
          }},
         {"100,000 nested parentheses",
