@@ -4,11 +4,14 @@
 Usage: bench/run.py [--build DIR] [--runs N] [--sizes 10000,100000,1000000]
                     [--cpu N | --no-pin]
 
-For each processor and size it generates a program (bench/gen.py), runs
-each assembler several times, interleaved with the peers that are installed
-(z80-unknown-coff-as for the Z80, as31 for the 8051), and prints the median
-wall time, the peak memory, the ratio to the peer, the cost of -l -s, and
-the growth from one size to the next.
+For each processor and size it generates a program (bench/gen.py), then
+runs N rounds over all the sizes; in each, every size runs plain, with
+-l -s and, where it is installed, with its peer (z80-unknown-coff-as for the
+Z80, as31 for the 8051), so that all the figures come from the same spells
+of the machine. It prints the median wall time, the peak memory, the ratio
+to the peer, the cost of -l -s, and the growth from one size to the next
+(time per line relative to the size before: 1.10 is ten times the lines in
+eleven times the time).
 
 All runs are pinned to one processor (the last one this process may use,
 or --cpu N): on a virtual machine a child that starts on another, idle
@@ -73,7 +76,7 @@ def generate(cpu, lines, dialect, path):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
-    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--sizes", default="10000,100000,1000000")
     ap.add_argument("--cpu", type=int, help="processor to pin the runs to")
     ap.add_argument("--no-pin", action="store_true", help="let the system place the runs")
@@ -102,33 +105,42 @@ def main():
                 continue
             if cpu == "8051":
                 case_sizes = sorted(set(case_sizes + [30000]))
-            previous = None
+            runs = []
             for lines in case_sizes:
-                src = os.path.join(work, f"p{cpu}")
+                src = os.path.join(work, f"p{cpu}-{lines}")
                 generate(cpu, lines, "vorn", src + ".asm")
                 peer_cmd = None
                 if peer:
                     generate(cpu, lines, dialect, src + ".s")
                     peer_cmd = [peer, "-o", src + ".o", src + ".s"] if dialect == "gas" else [peer, src + ".s"]
-                plain, listed, peer_times = [], [], []
-                # Warm-up: files in the page cache, the processor at speed.
-                for _ in range(2):
-                    measure([exe, src], work)
-                    if peer_cmd:
-                        measure(peer_cmd, work)
-                # Small programs run in milliseconds: more runs steady the medians.
-                runs = min(max(args.runs, args.runs * 1000000 // lines // 10), 60)
-                for _ in range(runs):
-                    plain.append(measure([exe, src], work))
-                    listed.append(measure([exe, "-l", "-s", src], work))
-                    if peer_cmd:
-                        peer_times.append(measure(peer_cmd, work))
-                mem = [peak_memory([exe, src], work)]
-                t = statistics.median(plain)
-                tl = statistics.median(listed)
-                row = f"{prog:8} {lines:8d} {t:9.4f} {max(mem) / 1024:8.1f} {tl:8.4f} {tl / t:7.2f}"
-                if peer_times:
-                    tp = statistics.median(peer_times)
+                # Small programs run in milliseconds: more runs a round steady the medians.
+                reps = max(1, min(100000 // lines, 5))
+                runs.append({"lines": lines, "src": src, "peer": peer_cmd, "reps": reps,
+                             "plain": [], "listed": [], "peer_times": []})
+            # Warm-up: files in the page cache, the processor at speed.
+            for r in runs:
+                measure([exe, r["src"]], work)
+                if r["peer"]:
+                    measure(r["peer"], work)
+            # Rounds over all sizes, each size's runs interleaved with its
+            # listing run and its peer: a slow spell of the machine falls on
+            # every column alike, so the ratios and the growth hold.
+            for _ in range(args.runs):
+                for r in runs:
+                    for _ in range(r["reps"]):
+                        r["plain"].append(measure([exe, r["src"]], work))
+                        r["listed"].append(measure([exe, "-l", "-s", r["src"]], work))
+                        if r["peer"]:
+                            r["peer_times"].append(measure(r["peer"], work))
+            previous = None
+            for r in runs:
+                lines = r["lines"]
+                mem = peak_memory([exe, r["src"]], work)
+                t = statistics.median(r["plain"])
+                tl = statistics.median(r["listed"])
+                row = f"{prog:8} {lines:8d} {t:9.4f} {mem / 1024:8.1f} {tl:8.4f} {tl / t:7.2f}"
+                if r["peer_times"]:
+                    tp = statistics.median(r["peer_times"])
                     row += f" {tp:8.4f} {t / tp:6.2f}"
                 else:
                     row += f" {'-':>8} {'-':>6}"

@@ -62,8 +62,32 @@ void page_header(Stream& s) {
     line = 3;
 }
 
+// A listing line's columns before the source text, put together in place
+// and written in one piece.
+class Columns {
+public:
+    void put(char c) {
+        if (n_ < b_.size()) b_[n_++] = c;
+    }
+    void put(std::string_view s) {
+        for (char c : s) put(c);
+    }
+    void hex(std::uint32_t v, int width) {
+        if (b_.size() - n_ >= 16) n_ += format_hex(b_.data() + n_, v, width);
+    }
+    void dec0(long v, int width) {
+        if (b_.size() - n_ >= 20 && v >= 0 && width <= 20) n_ += format_dec(b_.data() + n_, static_cast<unsigned long>(v), width);
+    }
+    std::string_view view() const { return {b_.data(), n_}; }
+
+private:
+    std::array<char, 128> b_;  // the longest row is some 40 characters
+    std::size_t n_ = 0;
+};
+
 // Prints the listing line of the current statement.
-void print_line(Stream& s, char letter, std::string_view text) {
+void print_line(Stream& out, char letter, std::string_view text) {
+    Columns s;
     auto addr = [&s](int v) {
         s.put(' ');
         s.hex(static_cast<std::uint32_t>(v), 4);
@@ -131,7 +155,8 @@ void print_line(Stream& s, char letter, std::string_view text) {
     case FMT_SKIP: addr(ppc), s.put("~\t\t"); break;
     default: break;
     }
-    s.put(text);
+    out.put(s.view());
+    out.put(text);
 }
 
 // Hands the statement's bytes to the object output.

@@ -186,10 +186,26 @@ void dump_sym(Stream& s) {
     // Ascending names in byte order, as strcmp compares them; the table no
     // longer changes once the report is written.
     if (order.size() != table.size()) {
+        // Sorted on the first eight characters as one number, the rest only
+        // where those are equal.
+        struct Keyed {
+            std::uint64_t prefix;
+            const Symbol* sym;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(table.size());
+        for (const Symbol& sym : table) {
+            std::uint64_t k = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                k = k << 8 | (i < sym.name.size() ? static_cast<unsigned char>(sym.name[i]) : 0u);
+            keyed.push_back({k, &sym});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return a.prefix != b.prefix ? a.prefix < b.prefix : a.sym->name < b.sym->name;
+        });
         order.clear();
-        order.reserve(table.size());
-        for (const Symbol& sym : table) order.push_back(&sym);
-        std::sort(order.begin(), order.end(), [](const Symbol* a, const Symbol* b) { return a->name < b->name; });
+        order.reserve(keyed.size());
+        for (const Keyed& k : keyed) order.push_back(k.sym);
     }
     for (const Symbol* p : order) {
         const Symbol& sym = *p;

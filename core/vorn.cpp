@@ -47,42 +47,13 @@ void Stream::put_long(std::string_view s) {
     }
 }
 
-void Stream::hex(std::uint32_t v, int width) {
-    static constexpr std::string_view digits = "0123456789ABCDEF";
-    if (width == 2 && v <= 0xFF) {  // the listing's bytes and words
-        char* p = room(2);
-        p[0] = digits[v >> 4], p[1] = digits[v & 0xF];
-        len_ += 2;
-        return;
-    }
-    if (width == 4 && v <= 0xFFFF) {
-        char* p = room(4);
-        p[0] = digits[v >> 12], p[1] = digits[(v >> 8) & 0xF], p[2] = digits[(v >> 4) & 0xF], p[3] = digits[v & 0xF];
-        len_ += 4;
-        return;
-    }
-    int n = 1;
-    for (std::uint32_t t = v >> 4; t != 0; t >>= 4) ++n;
-    if (n < width) n = std::min(width, 16);
-    char* p = room(static_cast<std::size_t>(n)) + n;
-    for (int i = 0; i < n; ++i, v >>= 4) *--p = digits[v & 0xF];
-    len_ += static_cast<std::size_t>(n);
-}
+void Stream::hex(std::uint32_t v, int width) { len_ += format_hex(room(16), v, width); }
 
 void Stream::dec(long v) { put(std::to_string(v)); }
 
 void Stream::dec0(long v, int width) {
-    if (v >= 0 && width <= 20) {  // the listing's line numbers
-        auto u = static_cast<unsigned long>(v);
-        int n = 1;
-        if (width == 5 && u <= 99999)
-            n = 5;
-        else
-            for (unsigned long t = u / 10; t != 0; t /= 10) ++n;
-        n = std::max(n, width);
-        char* p = room(static_cast<std::size_t>(n)) + n;
-        for (int i = 0; i < n; ++i, u /= 10) *--p = static_cast<char>('0' + u % 10);
-        len_ += static_cast<std::size_t>(n);
+    if (v >= 0 && width <= 20) {
+        len_ += format_dec(room(20), static_cast<unsigned long>(v), width);
         return;
     }
     char tmp[24];

@@ -74,7 +74,41 @@ inline constexpr std::size_t DB_MAX = 128;
 inline constexpr std::size_t DW_MAX = 20;
 inline constexpr std::size_t SYMBOL_MAX = 50;
 
-// ---- Buffered output stream; a write error ends the run ----
+// ---- Number formats and the buffered output stream ----
+// Upper-case hexadecimal, at least `width` digits (at most 16); returns the
+// count written, at most 16.
+inline std::size_t format_hex(char* out, std::uint32_t v, int width) {
+    static constexpr std::string_view digits = "0123456789ABCDEF";
+    if (width == 2 && v <= 0xFF) {  // the listing's bytes and words
+        out[0] = digits[v >> 4], out[1] = digits[v & 0xF];
+        return 2;
+    }
+    if (width == 4 && v <= 0xFFFF) {
+        out[0] = digits[v >> 12], out[1] = digits[(v >> 8) & 0xF];
+        out[2] = digits[(v >> 4) & 0xF], out[3] = digits[v & 0xF];
+        return 4;
+    }
+    int n = 1;
+    for (std::uint32_t t = v >> 4; t != 0; t >>= 4) ++n;
+    if (n < width) n = width < 16 ? width : 16;
+    for (int i = n; i > 0; --i, v >>= 4) out[i - 1] = digits[v & 0xF];
+    return static_cast<std::size_t>(n);
+}
+
+// Decimal, zero-padded to `width` digits (at most 20); returns the count
+// written, at most 20.
+inline std::size_t format_dec(char* out, unsigned long v, int width) {
+    int n = 1;
+    if (width == 5 && v <= 99999)  // the listing's line numbers
+        n = 5;
+    else
+        for (unsigned long t = v / 10; t != 0; t /= 10) ++n;
+    if (n < width) n = width < 20 ? width : 20;
+    for (int i = n; i > 0; --i, v /= 10) out[i - 1] = static_cast<char>('0' + v % 10);
+    return static_cast<std::size_t>(n);
+}
+
+// A write error ends the run.
 class Stream {
 public:
     Stream() = default;
