@@ -249,6 +249,22 @@ TEST(Symbols, OrderLengthAndDollar) {
     EXPECT_NE(r.sym.find("Maximum Symbol Length is 50\n"), std::string::npos);
 }
 
+TEST(Symbols, ReportOrderPastTheEighthCharacter) {
+    // Byte order over the whole name, defined here in another order.
+    const std::vector<std::string> sorted = {"A9",        "AB",         "AB@",        "ABCDEFGG9", "ABCDEFGH",
+                                             "ABCDEFGHI", "ABCDEFGHIA", "ABCDEFGHIJ", "A_"};
+    std::string src;
+    for (int i : {7, 0, 4, 8, 2, 6, 1, 5, 3}) src += sorted[static_cast<std::size_t>(i)] + " DB 0\n";
+    Result r = assemble(src, {"-s"});
+    std::size_t last = 0;
+    for (const auto& name : sorted) {
+        std::size_t p = r.sym.find(" " + name + " ");
+        ASSERT_NE(p, std::string::npos) << name;
+        EXPECT_GT(p, last) << name;
+        last = p;
+    }
+}
+
 TEST(Driver, SwitchesAndFatalMessages) {
     const std::string usage = "VORN: Usage: VORNxx [-b][-h][-l][-r][-s][-v] filename\n";
     Result r = run_args({"-x", "t"});
