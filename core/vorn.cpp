@@ -2,6 +2,7 @@
 // the source reader with its include stack, the label scanner, the scanning
 // primitives and the buffered output streams.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +21,22 @@ Stream::~Stream() {
 
 bool Stream::create(const std::string& path, bool binary) {
     close();
-    file_ = std::fopen(path.c_str(), binary ? "wb" : "w");
+    // An existing regular file is written over in place and cut to its new
+    // length at close: the same file as truncated at opening, without
+    // freeing its pages and allocating them again.
+    file_ = nullptr;
+    reused_ = false;
+    size_ = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), binary ? "r+b" : "r+")) {
+        struct stat st {};
+        if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+            file_ = f;
+            reused_ = true;
+        } else {
+            std::fclose(f);
+        }
+    }
+    if (!file_) file_ = std::fopen(path.c_str(), binary ? "wb" : "w");
     owned_ = true;
     check_ = true;
     name_ = path;
@@ -92,8 +108,8 @@ void Stream::fill(char c, std::size_t n) {
 void Stream::overwrite(long offset, std::string_view s) {
     flush();
     if (!file_) return;
-    bool ok = std::fseek(file_, offset, SEEK_SET) == 0 &&
-              std::fwrite(s.data(), 1, s.size(), file_) == s.size() && std::fseek(file_, 0, SEEK_END) == 0;
+    bool ok = std::fseek(file_, offset, SEEK_SET) == 0 && std::fwrite(s.data(), 1, s.size(), file_) == s.size() &&
+              std::fseek(file_, size_, SEEK_SET) == 0;
     if (!ok && check_) {
         check_ = false;
         fatal("Unable to write file ", name_);
@@ -106,6 +122,7 @@ void Stream::flush() {
         return;
     }
     bool ok = len_ == 0 || std::fwrite(buf_.get(), 1, len_, file_) == len_;
+    size_ += static_cast<long>(len_);
     len_ = 0;
     if (ok) ok = std::fflush(file_) == 0 || !owned_;
     if (!ok && check_) {
@@ -120,7 +137,8 @@ void Stream::close() {
     if (owned_) {
         std::FILE* f = file_;
         file_ = nullptr;
-        if (std::fclose(f) != 0 && check_) {
+        bool cut = !reused_ || ftruncate(fileno(f), size_) == 0;
+        if ((std::fclose(f) != 0 || !cut) && check_) {
             check_ = false;
             fatal("Unable to write file ", name_);
         }

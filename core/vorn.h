@@ -154,6 +154,8 @@ private:
     std::string name_;
     std::unique_ptr<char[]> buf_{new char[FLUSH_AT]};
     std::size_t len_ = 0;
+    long size_ = 0;        // bytes written to the file
+    bool reused_ = false;  // an existing file written over: cut at close
 };
 
 // ---- Driver (vorn.cpp) ----

@@ -317,6 +317,36 @@ TEST(Driver, WriteErrorIsFatal) {
     }
 }
 
+TEST(Driver, OutputsReplaceLongerFilesOfTheSameName) {
+    // Files left by an earlier, larger run hold nothing of it afterwards;
+    // a name that links to a file writes that file, as it always did.
+    const std::string src = " DB 1\nL DW L\n END\n";
+    const std::string junk(200000, 'x');
+    struct Mode {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> old;
+    };
+    const Mode modes[] = {
+        {{"-l", "-s", "t"}, {{"t.hex", junk}, {"t.lst", junk}, {"t.sym", junk}}},
+        {{"-b", "t"}, {{"t.bin", junk}}},
+        {{"-r", "t"}, {{"t.obj", kSymlink + "old.obj"}, {"old.obj", junk}}},
+    };
+    for (const auto& m : modes) {
+        Result fresh = run_args(m.args, {{"t.asm", src}});
+        ASSERT_EQ(fresh.status, 0) << fresh.err;
+        std::map<std::string, std::string> files = m.old;
+        files.emplace("t.asm", src);
+        Result again = run_args(m.args, files);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.hex, fresh.hex) << m.args[0];
+        EXPECT_EQ(again.lst, fresh.lst) << m.args[0];
+        EXPECT_EQ(again.sym, fresh.sym) << m.args[0];
+        EXPECT_EQ(again.bin, fresh.bin) << m.args[0];
+        EXPECT_EQ(again.obj, fresh.obj) << m.args[0];
+        EXPECT_FALSE(fresh.lst.empty() && fresh.bin.empty() && fresh.obj.empty()) << m.args[0];
+    }
+}
+
 TEST(Driver, CannotCreateOutput) {
     Result r = run_args({"-s", "t"}, {{"t.asm", " END\n"}, {"t.sym", kDirectory}});
     EXPECT_EQ(r.status, 1);
