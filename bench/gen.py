@@ -26,12 +26,14 @@ def main():
     n = len(out)
     label = 1
     # 8051 code stays within 64 KiB up to about 33k lines (as31 takes no
-    # more); the others start over at 0 every 4096 lines.
+    # more); the 8048's within one 2 KiB bank (a restart every 1024 lines,
+    # its jumps all JMP); the others start over at 0 every 4096 lines.
+    restart = 1024 if cpu == "8048" else 4096
     chunk = 0
     while n < lines:
         # Start over at address 0 now and then, so that the code never
         # passes 64 KiB (GNU as: a section of its own).
-        if n % 4096 == 0 and n > consts and cpu != "8051":
+        if n % restart == 0 and n > consts and cpu != "8051":
             chunk += 1
             if dialect == "gas":
                 emit(f"\t.section .text{chunk}")
@@ -54,7 +56,7 @@ def main():
             elif cpu == "8085":
                 emit(f"\tJNZ {target}\t; forward or backward")
             else:
-                emit(f"\tJNZ {target}")
+                emit(f"\tJMP {target}\t; forward or backward")
         elif k == 2:
             if cpu == "z80":
                 emit(f"\tld a,K{n % consts}+2")

@@ -117,9 +117,12 @@ def main():
                 reps = max(1, min(100000 // lines, 5))
                 runs.append({"lines": lines, "src": src, "peer": peer_cmd, "reps": reps,
                              "plain": [], "listed": [], "peer_times": []})
-            # Warm-up: files in the page cache, the processor at speed.
+            # Warm-up: files in the page cache, the processor at speed. The
+            # programs must assemble clean: error lines cost console output.
             for r in runs:
-                measure([exe, r["src"]], work)
+                check = subprocess.run([exe, r["src"]], cwd=work, capture_output=True, text=True)
+                if "No error(s) found" not in check.stdout:
+                    sys.exit(f"{prog}: the {r['lines']}-line program has errors")
                 if r["peer"]:
                     measure(r["peer"], work)
             # Rounds over all sizes, each size's runs interleaved with its
