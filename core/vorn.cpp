@@ -27,13 +27,17 @@ bool Stream::create(const std::string& path, bool binary) {
     file_ = nullptr;
     reused_ = false;
     size_ = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), binary ? "r+b" : "r+")) {
-        struct stat st {};
-        if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-            file_ = f;
-            reused_ = true;
-        } else {
-            std::fclose(f);
+    // Only a regular file is opened for reading too (opening a device can
+    // act on it).
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (std::FILE* f = std::fopen(path.c_str(), binary ? "r+b" : "r+")) {
+            if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+                file_ = f;
+                reused_ = true;
+            } else {
+                std::fclose(f);
+            }
         }
     }
     if (!file_) file_ = std::fopen(path.c_str(), binary ? "wb" : "w");
