@@ -1,5 +1,5 @@
-// Expression evaluator: a recursive descent over seven levels of operators
-// on 16-bit unsigned values.
+// Expression evaluator: terminals and operators of seven levels, read by
+// precedence, on 16-bit unsigned values.
 #include <cctype>
 
 #include "vorn.h"
