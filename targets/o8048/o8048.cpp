@@ -136,37 +136,23 @@ bool is_port() { return up(0) == 'P'; }
 bool is_bus() { return up(0) == 'B' && up(1) == 'U'; }
 bool is_psw() { return up(0) == 'P' && up(1) == 'S'; }
 
-// Rr: the register is the low 3 bits of the character after "R".
-int reg() {
-    int c = at(1);
-    if (!digit_in(c, '0', '7') || !ends(2)) bad();
-    skip(2);
-    return c & 7;
+// A register or port number: the digit at `pos`, within lo to hi, ending the
+// operand; yields its low bits under `mask`.
+int numbered(int pos, char lo, char hi, int mask) {
+    int c = at(pos);
+    if (!digit_in(c, lo, hi) || !ends(pos + 1)) bad();
+    skip(pos + 1);
+    return c & mask;
 }
 
-// @Rr: the register is the low bit of the character after "@R".
-int ind() {
-    int c = at(2);
-    if (!digit_in(c, '0', '1') || !ends(3)) bad();
-    skip(3);
-    return c & 1;
-}
-
+// Rr: the low 3 bits of the character after "R".
+int reg() { return numbered(1, '0', '7', 7); }
+// @Rr: the low bit of the character after "@R".
+int ind() { return numbered(2, '0', '1', 1); }
 // Pp of IN, OUTL, ANL, ORL: the low 2 bits; only P1 and P2 exist.
-int port12() {
-    int c = at(1);
-    if (!digit_in(c, '1', '2') || !ends(2)) bad();
-    skip(2);
-    return c & 3;
-}
-
+int port12() { return numbered(1, '1', '2', 3); }
 // Pp of MOVD, ANLD, ORLD: the low 3 bits; only P4 to P7 exist.
-int port47() {
-    int c = at(1);
-    if (!digit_in(c, '4', '7') || !ends(2)) bad();
-    skip(2);
-    return c & 7;
-}
+int port47() { return numbered(1, '4', '7', 7); }
 
 // The accumulator as second operand of a form whose bytes the first one
 // decides (OUTL P1,A, MOVD P4,A, MOVX @R0,A, MOV PSW,A ...).
