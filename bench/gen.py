@@ -7,9 +7,29 @@ in the syntax of GNU as for the Z80, "as31" in that of as31.
 """
 import sys
 
+# The instruction lines of each processor: a jump forward or backward, a
+# load of a constant expression, a call forward, one more instruction.
+CODE = {
+    "z80": ("\tjp nz,{target}\t; forward or backward", "\tld a,K{k}+2", "\tcall {target}",
+            "\tld hl,1000+(K3*4)"),
+    "8051": ("\tljmp {target}\t; forward or backward", "\tmov a,#K{k}+2", "\tlcall {target}", "\tadd a,r3"),
+    "8085": ("\tJNZ {target}\t; forward or backward", "\tMVI A,K{k}+2", "\tCALL {target}",
+             "\tLXI H,1000+(K3*4)"),
+    "8048": ("\tJMP {target}\t; forward or backward", "\tMOV A,#K{k}+2", "\tCALL {target}", "\tADD A,R3"),
+}
+
+# The data lines of each syntax: bytes, words.
+DATA = {
+    "vorn": ("\tDB 1,2,K{k},7FH\t; data", "\tDW {label}{more}"),
+    "gas": ("\t.db 1,2,K{k},0x7f\t; data", "\t.dw {label}{more}"),
+    "as31": ("\t.db 1,2,K{k},7FH\t; data", "\t.dw {label}{more}"),
+}
+
 def main():
     cpu, lines = sys.argv[1], int(sys.argv[2])
     dialect = sys.argv[3] if len(sys.argv) > 3 else "vorn"
+    if cpu not in CODE or dialect not in DATA:
+        sys.exit(__doc__)
     out = []
     emit = out.append
     consts = 20
@@ -49,56 +69,18 @@ def main():
             label += 1
         elif k == 1:
             target = f"L{label + 3}" if label % 2 else f"L{max(label - 5, 0)}"
-            if cpu == "z80":
-                emit(f"\tjp nz,{target}\t; forward or backward")
-            elif cpu == "8051":
-                emit(f"\tljmp {target}\t; forward or backward")
-            elif cpu == "8085":
-                emit(f"\tJNZ {target}\t; forward or backward")
-            else:
-                emit(f"\tJMP {target}\t; forward or backward")
+            emit(CODE[cpu][0].format(target=target))
         elif k == 2:
-            if cpu == "z80":
-                emit(f"\tld a,K{n % consts}+2")
-            elif cpu == "8051":
-                emit(f"\tmov a,#K{n % consts}+2")
-            elif cpu == "8085":
-                emit(f"\tMVI A,K{n % consts}+2")
-            else:
-                emit(f"\tMOV A,#K{n % consts}+2")
+            emit(CODE[cpu][1].format(k=n % consts))
         elif k == 3:
-            target = f"L{label + 2}"
-            if cpu == "z80":
-                emit(f"\tcall {target}")
-            elif cpu == "8051":
-                emit(f"\tlcall {target}")
-            else:
-                emit(f"\tCALL {target}")
+            emit(CODE[cpu][2].format(target=f"L{label + 2}"))
         elif k == 4:
-            if cpu == "z80":
-                emit("\tld hl,1000+(K3*4)")
-            elif cpu == "8051":
-                emit("\tadd a,r3")
-            elif cpu == "8085":
-                emit("\tLXI H,1000+(K3*4)")
-            else:
-                emit("\tADD A,R3")
+            emit(CODE[cpu][3])
         elif k == 5:
-            if dialect == "gas":
-                emit(f"\t.db 1,2,K{n % consts},0x7f\t; data")
-            elif dialect == "as31":
-                emit(f"\t.db 1,2,K{n % consts},7FH\t; data")
-            else:
-                emit(f"\tDB 1,2,K{n % consts},7FH\t; data")
-        elif k == 6 and cpu == "8051":
-            emit(f"\t.dw L{label - 1}" if dialect == "as31" else f"\tDW L{label - 1}")
+            emit(DATA[dialect][0].format(k=n % consts))
         elif k == 6:
-            if dialect == "gas":
-                emit(f"\t.dw L{label - 1},1234")
-            elif dialect == "as31":
-                emit(f"\t.dw L{label - 1},1234")
-            else:
-                emit(f"\tDW L{label - 1},1234")
+            # The 8051 program's words are its labels alone (as31 takes it).
+            emit(DATA[dialect][1].format(label=f"L{label - 1}", more="" if cpu == "8051" else ",1234"))
         else:
             emit("; a comment line between statements")
         n += 1
