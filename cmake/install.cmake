@@ -3,8 +3,7 @@
 # README and the example programs into share/doc/vorn/.
 include(GNUInstallDirs)
 
-set(VORN_PROGRAMS vorn51 vornz80 vorn48 vorn85)
-
+# VORN_PROGRAMS: the programs the top-level build made from its list of back ends.
 install(TARGETS ${VORN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # One page documents all four programs; each program gets its own copy, so

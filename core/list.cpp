@@ -24,7 +24,6 @@ std::string title;
 namespace {
 
 constexpr int DEFAULT_LINEMAX = 56;
-constexpr int COUNTED_FORMATS = 89;  // formats above this print no line
 
 struct ErrorKind {
     int bit;
@@ -87,73 +86,48 @@ private:
 
 // Prints the listing line of the current statement.
 void print_line(Stream& out, char letter, std::string_view text) {
+    const StatementFormat* f = format_of(operand_type);
+    if (!f || !f->listed) return;
     Columns s;
-    auto addr = [&s](int v) {
-        s.put(' ');
-        s.hex(static_cast<std::uint32_t>(v), 4);
-    };
+    s.put(letter);
+    s.dec0(linenum, 5);
     auto b2 = [&s](int v) {
         s.put(' ');
         s.hex(static_cast<std::uint32_t>(v), 2);
     };
-    auto w4 = [&s](int v) {
-        s.put(' ');
-        s.hex(static_cast<std::uint32_t>(v), 4);
-    };
-    switch (operand_type) {
-    case FMT_TEXT: case FMT_OP: case FMT_OPBYTE: case FMT_OPWORD: case FMT_OPWORDHI:
-    case FMT_ORG: case FMT_ENDSTART: case FMT_END: case FMT_VALUE: case FMT_DS:
-    case FMT_OPB1B: case FMT_OPBB1: case FMT_PRE: case FMT_PREBYTE: case FMT_PREWORD:
-    case FMT_PRE2DISP: case FMT_PREDISPIMM: case FMT_DB: case FMT_DW: case FMT_SKIP: break;
-    default: return;  // no listing line
-    }
-    s.put(letter);
-    s.dec0(linenum, 5);
-    switch (operand_type) {
-    case FMT_TEXT: s.put("\t\t\t"); break;
-    case FMT_OP: addr(ppc), b2(opcode & 0xFF), s.put("\t\t"); break;
-    case FMT_OPBYTE: addr(ppc), b2(opcode & 0xFF), b2(byte), s.put('\t'); break;
-    case FMT_OPWORD:
-    case FMT_OPWORDHI: addr(ppc), b2(opcode & 0xFF), w4(word), s.put(tflag()), s.put('\t'); break;
-    case FMT_ORG: s.put("      "), s.hex(word, 4), s.put('\t'); break;
-    case FMT_ENDSTART: addr(ppc), w4(word), s.put(tflag()), s.put('\t'); break;
-    case FMT_END: addr(ppc), s.put("\t\t"); break;
-    case FMT_VALUE: s.put("      "), s.hex(word, 4), s.put(tflag()), s.put('\t'); break;
-    case FMT_DS: addr(ppc), w4(word), s.put('\t'); break;
-    case FMT_OPB1B: addr(ppc), b2(opcode & 0xFF), b2(byte1), b2(byte), s.put('\t'); break;
-    case FMT_OPBB1: addr(ppc), b2(opcode & 0xFF), b2(byte), b2(byte1), s.put('\t'); break;
-    case FMT_PRE: addr(ppc), b2(prebyte), b2(opcode & 0xFF), s.put('\t'); break;
-    case FMT_PREBYTE: addr(ppc), b2(prebyte), b2(opcode & 0xFF), b2(byte), s.put('\t'); break;
-    case FMT_PREWORD:
-        addr(ppc), b2(prebyte), b2(opcode & 0xFF), w4(word), s.put(tflag()), s.put('\t');
-        break;
-    case FMT_PRE2DISP: addr(ppc), b2(prebyte), b2(prebyte1), b2(byte), b2(opcode & 0xFF), s.put('\t'); break;
-    case FMT_PREDISPIMM: addr(ppc), b2(prebyte), b2(opcode & 0xFF), b2(byte), b2(byte1), s.put('\t'); break;
-    case FMT_DB:
-        addr(ppc), s.put(' ');
-        for (int i = 0; i < 4; ++i) {
-            if (i < strptr) {
-                s.hex(string[i], 2);
-                s.put(' ');
-            } else {
-                s.put("   ");
+    for (char c : f->layout) {
+        switch (c) {
+        case 'a': s.put(' '), s.hex(static_cast<std::uint32_t>(ppc), 4); break;
+        case 'o': b2(opcode & 0xFF); break;
+        case 'p': b2(prebyte); break;
+        case 'q': b2(prebyte1); break;
+        case 'b': b2(byte); break;
+        case 'c': b2(byte1); break;
+        case 'w': s.put(' '), s.hex(word, 4); break;
+        case 'W': s.hex(word, 4); break;
+        case 't': s.put(tflag()); break;
+        case 'd':
+            for (int i = 0; i < 4; ++i) {
+                if (i < strptr) {
+                    s.hex(string[static_cast<std::size_t>(i)], 2);
+                    s.put(' ');
+                } else {
+                    s.put("   ");
+                }
             }
-        }
-        break;
-    case FMT_DW:
-        addr(ppc), s.put(' ');
-        for (int i = 0; i < 2; ++i) {
-            if (i < dwptr) {
-                s.hex(dwlist[i], 4);
-                s.put(' ');
-            } else {
-                s.put("     ");
+            break;
+        case 'e':
+            for (int i = 0; i < 2; ++i) {
+                if (i < dwptr) {
+                    s.hex(dwlist[static_cast<std::size_t>(i)], 4);
+                    s.put(' ');
+                } else {
+                    s.put("     ");
+                }
             }
+            break;
+        default: s.put(c); break;
         }
-        s.put("  ");
-        break;
-    case FMT_SKIP: addr(ppc), s.put("~\t\t"); break;
-    default: break;
     }
     out.put(s.view());
     out.put(text);
@@ -161,35 +135,32 @@ void print_line(Stream& out, char letter, std::string_view text) {
 
 // Hands the statement's bytes to the object output.
 void emit() {
-    switch (operand_type) {
-    case FMT_OP: bytout(opcode); break;
-    case FMT_OPBYTE: bytout(opcode), bytout(byte); break;
-    case FMT_OPWORD: bytout(opcode), wrdout(word); break;
-    case FMT_ORG:
-    case FMT_END:
-    case FMT_DS:
-    case FMT_SKIP: brkout(); break;
-    case FMT_OPB1B: bytout(opcode), bytout(byte1), bytout(byte); break;
-    case FMT_OPBB1: bytout(opcode), bytout(byte), bytout(byte1); break;
-    case FMT_OPWORDHI: bytout(opcode), bytout(word >> 8), bytout(word); break;
-    case FMT_PRE: bytout(prebyte), bytout(opcode); break;
-    case FMT_PREBYTE: bytout(prebyte), bytout(opcode), bytout(byte); break;
-    case FMT_PREWORD: bytout(prebyte), bytout(opcode), wrdout(word); break;
-    case FMT_PRE2DISP: bytout(prebyte), bytout(prebyte1), bytout(byte), bytout(opcode); break;
-    case FMT_PREDISPIMM: bytout(prebyte), bytout(opcode), bytout(byte), bytout(byte1); break;
-    case FMT_DB:
-        for (int i = 0; i < strptr; ++i) bytout(string[i]);
-        break;
-    case FMT_DW: {
-        int saved = rflag;
-        for (int i = 0; i < dwptr; ++i) {
-            rflag = dwrflag[i];
-            wrdout(dwlist[i]);
+    const StatementFormat* f = format_of(operand_type);
+    if (!f) return;
+    for (char c : f->bytes) {
+        switch (c) {
+        case 'o': bytout(opcode); break;
+        case 'p': bytout(prebyte); break;
+        case 'q': bytout(prebyte1); break;
+        case 'b': bytout(byte); break;
+        case 'c': bytout(byte1); break;
+        case 'w': wrdout(word); break;
+        case 'h': bytout(word >> 8), bytout(word); break;
+        case '|': brkout(); break;
+        case 'd':
+            for (int i = 0; i < strptr; ++i) bytout(string[static_cast<std::size_t>(i)]);
+            break;
+        case 'e': {
+            int saved = rflag;
+            for (int i = 0; i < dwptr; ++i) {
+                rflag = dwrflag[static_cast<std::size_t>(i)];
+                wrdout(dwlist[static_cast<std::size_t>(i)]);
+            }
+            rflag = saved;
+            break;
         }
-        rflag = saved;
-        break;
-    }
-    default: break;
+        default: break;
+        }
     }
 }
 
@@ -219,7 +190,7 @@ void list(std::string_view text, Stream* s) {
     if (printing && !console && linemax != 0 && line > linemax) page_header(*s);
     if (printing) print_line(*s, error_letter(), text);
     if (!console) emit();
-    if (printing && !console && operand_type <= COUNTED_FORMATS) ++line;
+    if (printing && !console && format_of(operand_type) && format_of(operand_type)->listed) ++line;
     if (printing && vrbflag && error != 0) {
         s->put("\t\t\t");
         const char* start = buf.data();

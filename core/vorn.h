@@ -57,6 +57,85 @@ inline constexpr int FMT_DB = 33;         // DB list
 inline constexpr int FMT_DW = 34;         // DW list
 inline constexpr int FMT_SKIP = 35;       // line skipped by conditional assembly
 inline constexpr int FMT_SPC = 99;        // SPC: no listing line
+inline constexpr int FMT_LIMIT = 100;     // every format code is below this
+
+// What a statement format lists and emits, as strings of field codes.
+// Listing columns (between the line number and the source text): 'a' the
+// address, 'o' opcode, 'p' prebyte, 'q' prebyte1, 'b' byte, 'c' byte1 (each
+// a blank and two digits), 'w' a blank and the word in four digits, 'W' the
+// word without the blank, 't' the relocation mark, 'd' the first four DB
+// bytes, 'e' the first two DW words; any other character stands as itself.
+// Emission: 'o' 'p' 'q' 'b' 'c' one byte each, 'w' the word low byte first,
+// 'h' the word high byte first, 'd' the DB list, 'e' the DW list, '|' a break.
+struct StatementFormat {
+    int code;
+    bool listed;              // prints a listing line
+    std::string_view layout;  // listing columns
+    std::string_view bytes;   // emission
+};
+
+inline constexpr std::array<StatementFormat, 21> statement_formats = {{
+    {FMT_TEXT, true, "\t\t\t", ""},
+    {FMT_OP, true, "ao\t\t", "o"},
+    {FMT_OPBYTE, true, "aob\t", "ob"},
+    {FMT_OPWORD, true, "aowt\t", "ow"},
+    {FMT_ORG, true, "      W\t", "|"},
+    {FMT_ENDSTART, true, "awt\t", ""},
+    {FMT_END, true, "a\t\t", "|"},
+    {FMT_VALUE, true, "      Wt\t", ""},
+    {FMT_DS, true, "aw\t", "|"},
+    {FMT_OPB1B, true, "aocb\t", "ocb"},
+    {FMT_OPBB1, true, "aobc\t", "obc"},
+    {FMT_OPWORDHI, true, "aowt\t", "oh"},
+    {FMT_PRE, true, "apo\t", "po"},
+    {FMT_PREBYTE, true, "apob\t", "pob"},
+    {FMT_PREWORD, true, "apowt\t", "pow"},
+    {FMT_PRE2DISP, true, "apqbo\t", "pqbo"},
+    {FMT_PREDISPIMM, true, "apobc\t", "pobc"},
+    {FMT_DB, true, "a d", "d"},
+    {FMT_DW, true, "a e  ", "e"},
+    {FMT_SKIP, true, "a~\t\t", "|"},
+    {FMT_SPC, false, "", ""},
+}};
+
+// Row of each format code in statement_formats; -1 for codes without one.
+inline constexpr std::array<signed char, FMT_LIMIT> format_row = [] {
+    std::array<signed char, FMT_LIMIT> t{};
+    t.fill(-1);
+    for (std::size_t i = 0; i < statement_formats.size(); ++i)
+        t[static_cast<std::size_t>(statement_formats[i].code)] = static_cast<signed char>(i);
+    return t;
+}();
+
+// The format's row, or nullptr for a code that is no format.
+constexpr const StatementFormat* format_of(int code) {
+    if (code < 0 || code >= FMT_LIMIT || format_row[static_cast<std::size_t>(code)] < 0) return nullptr;
+    return &statement_formats[static_cast<std::size_t>(format_row[static_cast<std::size_t>(code)])];
+}
+
+// Bytes a fixed-length format emits (0 for lists, breaks and text).
+constexpr int format_length(int code) {
+    const StatementFormat* f = format_of(code);
+    if (!f) return 0;
+    int n = 0;
+    for (char c : f->bytes) n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == '|') ? 0 : 1;
+    return n;
+}
+
+// A format that emits a break (the location counter may move).
+constexpr bool format_breaks(int code) {
+    const StatementFormat* f = format_of(code);
+    return f && f->bytes == "|";
+}
+
+static_assert(format_length(FMT_OP) == 1 && format_length(FMT_OPWORDHI) == 3 && format_length(FMT_PREWORD) == 4);
+static_assert(format_breaks(FMT_DS) && !format_breaks(FMT_DB) && format_of(7) == nullptr);
+static_assert([] {
+    for (std::size_t i = 0; i < statement_formats.size(); ++i)
+        for (std::size_t j = i + 1; j < statement_formats.size(); ++j)
+            if (statement_formats[i].code == statement_formats[j].code) return false;
+    return true;
+}(), "one row per format code");
 
 // ---- Object forms ----
 inline constexpr int OUT_HEX = 0;

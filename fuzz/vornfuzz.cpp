@@ -54,7 +54,7 @@ Watch watch;
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001B3ULL + 0x9E3779B97F4A7C15ULL; }
 
 bool breaks(int fmt) {
-    return fmt == vorn::FMT_ORG || fmt == vorn::FMT_END || fmt == vorn::FMT_DS || fmt == vorn::FMT_SKIP;
+    return vorn::format_breaks(fmt);
 }
 
 std::string where() {
@@ -82,6 +82,9 @@ void after_statement() {
                 violation(where() + "END or a skipped line moved the location counter");
             if (fmt == FMT_DS && advance != (word & PC_MASK))
                 violation(where() + "DS advanced by other than its operand");
+        } else if (format_length(fmt) != 0 && watch.emitted != format_length(fmt)) {
+            violation(where() + "emitted " + std::to_string(watch.emitted) + " bytes for a format of " +
+                      std::to_string(format_length(fmt)));
         } else if (watch.emitted != advance) {
             violation(where() + "emitted " + std::to_string(watch.emitted) + " bytes, advanced " +
                       std::to_string(advance));

@@ -6,8 +6,8 @@
 #
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #
-# SECONDS_PER_TARGET defaults to 120; TARGET is 51, z80, 48 or 85 (default
-# all four). VORN_FUZZ_FORK=N runs N worker processes per target that go on
+# SECONDS_PER_TARGET defaults to 120; TARGET is a program name without its
+# "vorn" (51, z80, ...; default every program the build lists in programs.txt). VORN_FUZZ_FORK=N runs N worker processes per target that go on
 # after a finding, to collect every finding of a long run. The corpus grows in build/fuzz/corpus/<target> from run to run;
 # findings are written to build/fuzz/artifacts/<target>/, logs to
 # build/fuzz/logs/.
@@ -16,7 +16,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(51 z80 48 85)
 src=${VORN_FUZZ_SOURCE:-$root}
 dir=${VORN_FUZZ_DIR:-$root/build/fuzz}
 rss_mb=${VORN_FUZZ_RSS_MB:-2048}
@@ -38,6 +37,9 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORN_FUZZ=ON -DVORN_TESTS=OFF >/dev/null
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(sed -n 's/^vorn//p' "$dir/programs.txt")
+fi
 jobs=$(nproc)
 cmake --build "$dir" -j "$jobs" --target "${targets[@]/#/fuzz_vorn}"
 

@@ -79,14 +79,14 @@ constexpr std::array<Op, 60> optab{{
 void emit1(int op) {
     opcode = op & 0xFF;
     operand_type = FMT_OP;
-    advance(1);
+    advance(format_length(FMT_OP));
 }
 
 void emit2(int op, int b) {
     opcode = op & 0xFF;
     byte = static_cast<std::uint16_t>(b & 0xFF);
     operand_type = FMT_OPBYTE;
-    advance(2);
+    advance(format_length(FMT_OPBYTE));
 }
 
 // An operand the handler does not take: nothing emitted, pc unchanged.

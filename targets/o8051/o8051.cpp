@@ -210,17 +210,6 @@ void opnd(bool wide = false) {
     byte = static_cast<std::uint16_t>(wide ? opval & 0xFF : check_byte(opval));
 }
 
-int length_of(int format) {
-    switch (format) {
-    case FMT_OP: return 1;
-    case FMT_OPBYTE: return 2;
-    case FMT_OPB1B:
-    case FMT_OPBB1:
-    case FMT_OPWORDHI: return 3;
-    default: return 0;
-    }
-}
-
 // The one operand a class-1 row takes, by opcode.
 int inherent_operand(int op) {
     switch (op) {
@@ -560,7 +549,7 @@ void getoperandx(int index) {
     default: break;
     }
     opcode &= 0xFF;
-    advance(length_of(operand_type));
+    advance(format_length(operand_type));
 }
 
 }  // namespace vorn

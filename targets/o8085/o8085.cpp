@@ -8,8 +8,7 @@ namespace vorn {
 
 namespace {
 
-// Class word: length, register operand form, immediate operand.
-constexpr int LEN_MASK = 0x03;
+// Class word: length (low two bits), register operand form, immediate operand.
 constexpr int REG_MASK = 0x1C;
 constexpr int REG_DST = 0x04;     // register into bits 3-5
 constexpr int REG_PAIR = 0x08;    // register pair into bits 4-5
@@ -265,7 +264,7 @@ void getoperandx(int index) {
     default: break;
     }
 
-    advance(cls & LEN_MASK);
+    advance(format_length(operand_type));
 }
 
 }  // namespace vorn

@@ -729,25 +729,6 @@ void tworeg() {
 }
 
 // Bytes that a statement format emits.
-int format_size(int fmt) {
-    switch (fmt) {
-    case FMT_OP:
-        return 1;
-    case FMT_OPBYTE:
-    case FMT_PRE:
-        return 2;
-    case FMT_OPWORD:
-    case FMT_PREBYTE:
-        return 3;
-    case FMT_PREWORD:
-    case FMT_PRE2DISP:
-    case FMT_PREDISPIMM:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
 int getopcodex(std::string_view mnemonic) { return table_row(optab, mnemonic); }
@@ -796,7 +777,7 @@ void getoperandx(int index) {
     if (row.cls & C_ONE) onereg();
     // Every statement advances pc by exactly the bytes its format emits.
     int length = (opflag & static_cast<int>(C_LEN)) + (prebyte != 0 ? 1 : 0);
-    int emitted = format_size(operand_type);
+    int emitted = format_length(operand_type);
     if (length != emitted) {
         bad();
         length = emitted;
