@@ -25,18 +25,6 @@ constexpr int MEMO_BITS = 13;  // twice MEMO_MAX slots
 std::array<MemoSlot, std::size_t{1} << MEMO_BITS> memo;
 std::size_t memo_count;
 
-// Pseudo-operations by code (1-based slot); codes 1-5 run while assembly is off.
-constexpr std::array<std::string_view, 30> ptab = {
-    "IF",     "ELSE", "ENDIF", "COND", "ENDC", "CMT",    "DB",     "DEFB", "DEFS",   "DEFW",
-    "DW",     "DS",   "END",   "EQU",  "EXTERN", "INCL", "ORG",    "PAGE", "PUBLIC", "SET",
-    "SPC",    "TITLE", "DEFL", "DEFM", "DEFINE", "IFDEF", "ASEG",  "CSEG", "DSEG",   "TEXT"};
-
-constexpr int PS_TITLE = 22;
-constexpr int PS_CMT = 6;
-constexpr int PS_DEFM = 24;
-constexpr int PS_LAST_COND = 5;
-constexpr int PS_IFDEF = 26;
-
 // A mnemonic's characters mapped to upper case; 0 for any other.
 constexpr std::array<char, 256> mnemonic_char = [] {
     std::array<char, 256> t{};
@@ -53,18 +41,14 @@ bool is_alnum(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') |
 
 // Runs a pseudo-operation and the leftover check for the operands it read.
 void pseudo(int code) {
+    const PseudoOp* op = pseudo_op(code);
+    if (!op) return;
     skip_check = false;
-    do_pseudo(code);
-    if (code != PS_TITLE && code != PS_CMT && code != PS_DEFM && !skip_check) endstmt();
+    op->handler();
+    if (!(op->flags & PSEUDO_FREE_TEXT) && !skip_check) endstmt();
 }
 
 }  // namespace
-
-int getpcode(std::string_view name) {
-    for (std::size_t i = 0; i < ptab.size(); ++i)
-        if (ptab[i] == name) return static_cast<int>(i) + 1;
-    return 0;
-}
 
 void rest_ignored() { skip_check = true; }
 
@@ -121,7 +105,8 @@ void getopcode() {
     }
     operand_type = FMT_SKIP;
     int code = look.code ? look.code : look.dotted;
-    if ((code >= 1 && code <= PS_LAST_COND) || code == PS_IFDEF) pseudo(code);
+    const PseudoOp* op = pseudo_op(code);
+    if (op && (op->flags & PSEUDO_WHEN_OFF)) pseudo(code);
 }
 
 }  // namespace vorn

@@ -17,12 +17,6 @@ std::array<int, 5> seg_pc;   // saved location counter per segment (relocatable 
 long value_line = -1;        // line whose statement gave its label a value
 int value_pass;
 
-enum PseudoCode {
-    PS_IF = 1, PS_ELSE, PS_ENDIF, PS_COND, PS_ENDC, PS_CMT, PS_DB, PS_DEFB, PS_DEFS, PS_DEFW,
-    PS_DW, PS_DS, PS_END, PS_EQU, PS_EXTERN, PS_INCL, PS_ORG, PS_PAGE, PS_PUBLIC, PS_SET,
-    PS_SPC, PS_TITLE, PS_DEFL, PS_DEFM, PS_DEFINE, PS_IFDEF, PS_ASEG, PS_CSEG, PS_DSEG, PS_TEXT
-};
-
 bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
 void mark_value_line() {
@@ -381,40 +375,66 @@ int segment() {
     return 0;
 }
 
-void do_pseudo(int code) {
-    switch (code) {
-    case PS_IF:
-    case PS_COND: do_if(); break;
-    case PS_ELSE: do_else(); break;
-    case PS_ENDIF:
-    case PS_ENDC: do_endif(); break;
-    case PS_CMT: do_comment(); break;
-    case PS_DB:
-    case PS_DEFB:
-    case PS_DEFINE:
-    case PS_TEXT: do_db_defb(); break;
-    case PS_DEFS:
-    case PS_DS: do_ds_defs(); break;
-    case PS_DEFW:
-    case PS_DW: do_dw_defw(); break;
-    case PS_END: do_end(); break;
-    case PS_EQU: do_equate(); break;
-    case PS_EXTERN: do_extern(); break;
-    case PS_INCL: do_include(); break;
-    case PS_ORG: do_origin(); break;
-    case PS_PAGE: do_page(); break;
-    case PS_PUBLIC: do_public(); break;
-    case PS_SET:
-    case PS_DEFL: do_set(); break;
-    case PS_SPC: do_space(); break;
-    case PS_TITLE: do_title(); break;
-    case PS_DEFM: do_define(); break;
-    case PS_IFDEF: do_ifdef(); break;
-    case PS_ASEG: do_aseg(); break;
-    case PS_CSEG: do_cseg(); break;
-    case PS_DSEG: do_dseg(); break;
-    default: break;
-    }
+namespace {
+
+// The pseudo-operations by code: the code of a row is its 1-based slot.
+constexpr std::array<PseudoOp, 30> pseudo_ops = {{
+    {"IF", do_if, PSEUDO_WHEN_OFF},
+    {"ELSE", do_else, PSEUDO_WHEN_OFF},
+    {"ENDIF", do_endif, PSEUDO_WHEN_OFF},
+    {"COND", do_if, PSEUDO_WHEN_OFF},
+    {"ENDC", do_endif, PSEUDO_WHEN_OFF},
+    {"CMT", do_comment, PSEUDO_FREE_TEXT},
+    {"DB", do_db_defb, 0},
+    {"DEFB", do_db_defb, 0},
+    {"DEFS", do_ds_defs, 0},
+    {"DEFW", do_dw_defw, 0},
+    {"DW", do_dw_defw, 0},
+    {"DS", do_ds_defs, 0},
+    {"END", do_end, 0},
+    {"EQU", do_equate, 0},
+    {"EXTERN", do_extern, 0},
+    {"INCL", do_include, 0},
+    {"ORG", do_origin, 0},
+    {"PAGE", do_page, 0},
+    {"PUBLIC", do_public, 0},
+    {"SET", do_set, 0},
+    {"SPC", do_space, 0},
+    {"TITLE", do_title, PSEUDO_FREE_TEXT},
+    {"DEFL", do_set, 0},
+    {"DEFM", do_define, PSEUDO_FREE_TEXT},
+    {"DEFINE", do_db_defb, 0},
+    {"IFDEF", do_ifdef, PSEUDO_WHEN_OFF},
+    {"ASEG", do_aseg, 0},
+    {"CSEG", do_cseg, 0},
+    {"DSEG", do_dseg, 0},
+    {"TEXT", do_db_defb, 0},
+}};
+
+constexpr int code_of(std::string_view name) {
+    for (std::size_t i = 0; i < pseudo_ops.size(); ++i)
+        if (pseudo_ops[i].name == name) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+static_assert(code_of("IF") == 1 && code_of("ENDC") == 5 && code_of("CMT") == 6 && code_of("EQU") == 14 &&
+                  code_of("TITLE") == 22 && code_of("DEFM") == 24 && code_of("IFDEF") == 26 &&
+                  code_of("TEXT") == 30,
+              "codes are the slots of the table");
+static_assert([] {
+    for (std::size_t i = 0; i < pseudo_ops.size(); ++i)
+        for (std::size_t j = i + 1; j < pseudo_ops.size(); ++j)
+            if (pseudo_ops[i].name == pseudo_ops[j].name || pseudo_ops[i].handler == nullptr) return false;
+    return true;
+}(), "one row a name, each with a handler");
+
+}  // namespace
+
+int getpcode(std::string_view name) { return code_of(name); }
+
+const PseudoOp* pseudo_op(int code) {
+    if (code < 1 || code > static_cast<int>(pseudo_ops.size())) return nullptr;
+    return &pseudo_ops[static_cast<std::size_t>(code - 1)];
 }
 
 }  // namespace vorn

@@ -151,15 +151,6 @@ void set_flag(const std::string& name, std::uint32_t value, int mode) {
     }
 }
 
-void set_seg(const std::string& name, int seg) {
-    if (Symbol* s = find_sym(name)) s->seg = seg;
-}
-
-int get_addr(const std::string& name) {
-    Symbol* s = find_sym(name);
-    return s ? s->addr : 0;
-}
-
 std::uint32_t get_flag(const std::string& name) {
     Symbol* s = find_sym(name);
     return s ? s->flag : 0;

@@ -191,7 +191,6 @@ long lineseq;                    // lines read in this pass
 std::vector<bool> multidef;      // pass-1 lines that defined a label again
 bool line_multi;                 // this line redefines its label (pass 1)
 Symbol* line_label;              // label defined or read by this line
-bool pass2_started;
 
 // Segment flags chosen by the switches, restored at each pass.
 int sw_aseg, sw_cseg;
@@ -332,7 +331,6 @@ void reset_driver() {
     multidef.clear();
     line_multi = false;
     line_label = nullptr;
-    pass2_started = false;
     sw_aseg = sw_cseg = 0;
 }
 
@@ -464,7 +462,6 @@ int run_passes(int argc, const char* const* argv) {
         lineseq = 0;
         if (pass == 2) {
             f1c = f2c = f3c = 0;
-            pass2_started = true;
             preamble(modnam);
         }
         pc = 0;

@@ -326,8 +326,6 @@ Symbol* enter_sym(std::string_view name);   // pass 1 only; nullptr on pass 2
 Symbol* find_sym(std::string_view name);
 void set_addr(const std::string& name, int value);
 void set_flag(const std::string& name, std::uint32_t value, int mode);
-void set_seg(const std::string& name, int seg);
-int get_addr(const std::string& name);
 std::uint32_t get_flag(const std::string& name);
 void dump_sym(Stream& s);
 char disp(std::uint32_t flag);
@@ -371,7 +369,16 @@ void rest_ignored();  // the statement stopped reading on purpose: no leftover c
 extern int condflag, ifdepth;
 extern int aseg, cseg, dseg, sseg, mseg;
 extern int extern_cnt;
-void do_pseudo(int code);
+
+inline constexpr unsigned PSEUDO_WHEN_OFF = 0x1;   // carried out while assembly is off
+inline constexpr unsigned PSEUDO_FREE_TEXT = 0x2;  // takes free text: no leftover check
+struct PseudoOp {
+    std::string_view name;
+    void (*handler)();
+    unsigned flags;
+};
+// The pseudo-operation of a code (1-based slot of the table); nullptr for none.
+const PseudoOp* pseudo_op(int code);
 int segment();
 bool label_takes_value();  // the current line's statement gave its label a value
 void start_pass();         // per-pass state of conditionals and segments
