@@ -163,8 +163,6 @@ Stream con_out, con_err;
 std::string_view buf;
 const char* cptr = "";
 std::string label;
-int level;
-std::array<std::string, 3> fn;
 
 namespace {
 
@@ -172,20 +170,29 @@ struct FatalExit {};
 
 constexpr std::size_t CHUNK = 1 << 16;
 
-// One open file of the include stack, read in large chunks.
-struct Input {
+// One source of lines on the reader's stack: a file read in large chunks,
+// or lines held in memory.
+struct Source {
+    SourceKind kind = SourceKind::file;
+    std::string name;  // the file as opened; the name of held lines
+    long lineno = 0;   // lines handed out from this source
+    // A file: opened when its first line is wanted.
     std::FILE* file = nullptr;
     bool open = false;
     // One byte more than is ever read: a line in the chunk can always be
     // terminated in place.
-    std::vector<char> chunk = std::vector<char>(CHUNK + 1);
+    std::vector<char> chunk;
     std::size_t pos = 0, end = 0;
     bool eof = false;
     // Whether the chunk holds a CR or a NUL anywhere: lines of a chunk
     // without them need no scan for either.
     bool has_cr = false, has_nul = false;
+    // Held lines, each with its line end.
+    std::vector<std::string> lines;
+    std::size_t next = 0;
 };
-std::array<Input, 3> in;
+std::vector<std::unique_ptr<Source>> sources;  // the stack; the main source first
+int file_depth;  // include files on the stack
 
 long lineseq;                    // lines read in this pass
 std::vector<bool> multidef;      // pass-1 lines that defined a label again
@@ -195,7 +202,7 @@ Symbol* line_label;              // label defined or read by this line
 // Segment flags chosen by the switches, restored at each pass.
 int sw_aseg, sw_cseg;
 
-bool refill(Input& f, const std::string& name) {
+bool refill(Source& f, const std::string& name) {
     f.pos = 0;
     f.end = std::fread(f.chunk.data(), 1, CHUNK, f.file);
     if (f.end == 0) {
@@ -208,31 +215,36 @@ bool refill(Input& f, const std::string& name) {
     return true;
 }
 
-void open_level() {
-    Input& f = in[level];
-    f.file = std::fopen(fn[level].c_str(), "rb");
+void open_file(Source& f) {
+    f.file = std::fopen(f.name.c_str(), "rb");
     struct stat st {};
     if (f.file && (fstat(fileno(f.file), &st) != 0 || S_ISDIR(st.st_mode))) {
         std::fclose(f.file);
         f.file = nullptr;
     }
-    if (!f.file) fatal("File not found - ", fn[level]);
+    if (!f.file) fatal("File not found - ", f.name);
     f.open = true;
+    if (f.chunk.empty()) f.chunk.resize(CHUNK + 1);
     f.pos = f.end = 0;
     f.eof = false;
-    if (pass == 2 && vrbflag && level != 0) {
+    if (pass == 2 && vrbflag && sources.size() > 1) {
         con_out.put("Opened file ");
-        con_out.put(fn[level]);
+        con_out.put(f.name);
         con_out.put('\n');
     }
 }
 
-void close_level(int lv) {
-    Input& f = in[lv];
+void close_source(Source& f) {
     if (f.file) std::fclose(f.file);
     f.file = nullptr;
     f.open = false;
     f.pos = f.end = 0;
+}
+
+void close_sources() {
+    for (auto& f : sources) close_source(*f);
+    sources.clear();
+    file_depth = 0;
 }
 
 // The line handed out last, when it stands in a chunk: the NUL written
@@ -248,7 +260,7 @@ void unpatch() {
 }
 
 // Makes buf the len characters at the chunk position: terminated in place.
-void take(Input& f, std::size_t len) {
+void take(Source& f, std::size_t len) {
     char* start = f.chunk.data() + f.pos;
     patched = start + len;
     patched_byte = *patched;
@@ -264,13 +276,11 @@ void take_spill() {
     line_nul = std::memchr(spill.data(), '\0', spill.size()) != nullptr;
 }
 
-// Reads one line of the current level into buf; false at the end of the file.
-bool read_line() {
-    unpatch();
-    Input& f = in[level];
+// Reads one line of a file into buf; false at the end of the file.
+bool read_file_line(Source& f) {
     spill.clear();
     for (;;) {
-        if (f.pos == f.end && (f.eof || !refill(f, fn[level]))) {
+        if (f.pos == f.end && (f.eof || !refill(f, f.name))) {
             take_spill();
             return !spill.empty();
         }
@@ -289,7 +299,7 @@ bool read_line() {
             }
             spill.append(start, len);
             f.pos += len;
-            if (f.pos == f.end && !f.eof) refill(f, fn[level]);
+            if (f.pos == f.end && !f.eof) refill(f, f.name);
             if (len == c + 1 && f.pos < f.end && f.chunk[f.pos] == '\n') {
                 spill.push_back('\n');
                 ++f.pos;
@@ -324,9 +334,7 @@ void reset_driver() {
     buf = {};
     cptr = "";
     label.clear();
-    for (int i = 0; i < 3; ++i) close_level(i);
-    level = 0;
-    for (auto& n : fn) n.clear();
+    close_sources();
     lineseq = 0;
     multidef.clear();
     line_multi = false;
@@ -335,7 +343,7 @@ void reset_driver() {
 }
 
 void close_all_quietly() {
-    for (int i = 0; i < 3; ++i) close_level(i);
+    close_sources();
     for (Stream* s : {&oout, &lout, &sout}) {
         try {
             s->close();
@@ -423,30 +431,30 @@ int run_passes(int argc, const char* const* argv) {
         modnam = name;
         for (char& c : modnam) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
+    std::string path;
     switch (outflag) {
     case OUT_BIN:
-        fn[0] = name + ".bin";
-        if (!oout.create(fn[0], true)) fatal("Unable to create binary file ", fn[0]);
+        path = name + ".bin";
+        if (!oout.create(path, true)) fatal("Unable to create binary file ", path);
         break;
     case OUT_REL:
-        fn[0] = name + ".obj";
-        if (!oout.create(fn[0], true)) fatal("Unable to create object file ", fn[0]);
+        path = name + ".obj";
+        if (!oout.create(path, true)) fatal("Unable to create object file ", path);
         break;
     default:
-        fn[0] = name + ".hex";
-        if (!oout.create(fn[0], false)) fatal("Unable to create hex file ", fn[0]);
+        path = name + ".hex";
+        if (!oout.create(path, false)) fatal("Unable to create hex file ", path);
         break;
     }
     if (symflag) {
-        fn[0] = name + ".sym";
-        if (!sout.create(fn[0], false)) fatal("Unable to create symbol file ", fn[0]);
+        path = name + ".sym";
+        if (!sout.create(path, false)) fatal("Unable to create symbol file ", path);
     }
     if (lstflag) {
-        fn[0] = name + ".lst";
-        if (!lout.create(fn[0], false)) fatal("Unable to create listing file ", fn[0]);
+        path = name + ".lst";
+        if (!lout.create(path, false)) fatal("Unable to create listing file ", path);
     }
-    fn[0] = name + ".asm";
-    in[0].open = false;
+    const std::string source = name + ".asm";
     con_out.put(version);
     con_out.put('\n');
 
@@ -466,6 +474,8 @@ int run_passes(int argc, const char* const* argv) {
         }
         pc = 0;
         start_pass();
+        close_sources();
+        push_file(source);
         while (getline()) assemble_line();
     }
     pass = 2;
@@ -545,28 +555,77 @@ int run(int argc, const char* const* argv) {
 // ---- Source reader ----
 
 bool getline() {
-    for (;;) {
-        if (!in[level].open) open_level();
-        if (read_line()) {
+    unpatch();
+    while (!sources.empty()) {
+        Source& f = *sources.back();
+        bool got;
+        if (f.kind == SourceKind::file) {
+            if (!f.open) open_file(f);
+            got = read_file_line(f);
+        } else {
+            got = f.next < f.lines.size();
+            if (got) {
+                buf = f.lines[f.next++];
+                line_nul = std::memchr(buf.data(), '\0', buf.size()) != nullptr;
+            }
+        }
+        if (got) {
+            ++f.lineno;
             cptr = buf.data();
             return true;
         }
-        close_level(level);
-        if (level == 0) return false;
-        --level;
-        if (pass == 2 && vrbflag) {
-            con_out.put("Continued in file ");
-            con_out.put(fn[level]);
-            con_out.put('\n');
+        bool was_file = f.kind == SourceKind::file;
+        pop_source();
+        if (sources.empty()) return false;
+        if (was_file && pass == 2 && vrbflag) {
+            for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+                if ((*it)->kind != SourceKind::file) continue;
+                con_out.put("Continued in file ");
+                con_out.put((*it)->name);
+                con_out.put('\n');
+                break;
+            }
         }
     }
+    return false;
+}
+
+void push_file(std::string name) {
+    auto f = std::make_unique<Source>();
+    f->kind = SourceKind::file;
+    f->name = std::move(name);
+    if (!sources.empty()) ++file_depth;
+    sources.push_back(std::move(f));
+}
+
+void push_lines(std::string name, std::vector<std::string> lines) {
+    auto f = std::make_unique<Source>();
+    f->kind = SourceKind::lines;
+    f->name = std::move(name);
+    f->lines = std::move(lines);
+    sources.push_back(std::move(f));
+}
+
+void pop_source() {
+    if (sources.empty()) return;
+    Source& f = *sources.back();
+    if (f.kind == SourceKind::file && sources.size() > 1) --file_depth;
+    unpatch();  // the line handed out last may stand in this source's chunk
+    close_source(f);
+    sources.pop_back();
+}
+
+std::size_t source_depth() { return sources.size(); }
+
+SourceInfo source_info(std::size_t i) {
+    if (i >= sources.size()) return {};
+    const Source& f = *sources[i];
+    return {f.kind, f.name, f.lineno};
 }
 
 void include_file(std::string name) {
-    if (level >= MAX_LEVEL) fatal("Files nested too deeply", "");
-    ++level;
-    fn[level] = std::move(name);
-    in[level].open = false;
+    if (file_depth >= MAX_INCLUDE) fatal("Files nested too deeply", "");
+    push_file(std::move(name));
 }
 
 int getlabel() {

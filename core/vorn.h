@@ -262,13 +262,25 @@ void advance(int n);
 extern std::string_view buf;  // the current line with its line end, NUL behind it
 extern const char* cptr;    // scan position in buf (NUL-terminated)
 extern std::string label;   // last label read by getlabel
-extern int level;           // include level: 0 main source, 1-2 include files
-extern std::array<std::string, 3> fn;
-inline constexpr int MAX_LEVEL = 2;
+inline constexpr int MAX_INCLUDE = 2;  // include files open at once below the main source
+
+// The reader's stack of line sources: the main source, include files, and
+// lines held in memory.
+enum class SourceKind { file, lines };
+struct SourceInfo {
+    SourceKind kind = SourceKind::file;
+    std::string_view name;  // the file as opened; the name given to held lines
+    long line = 0;          // number of the last line read from it
+};
 
 bool getline();                 // next line into buf; false at end of source
 int getlabel();                 // 0 when the rest of the line is a comment
 void include_file(std::string name);  // push an include file (INCL)
+void push_file(std::string name);     // push a file (opened when first read)
+void push_lines(std::string name, std::vector<std::string> lines);  // each with its line end
+void pop_source();                    // drop the source on top
+std::size_t source_depth();           // sources on the stack
+SourceInfo source_info(std::size_t i);  // 0: the main source
 void label_not_redefined();   // SET/DEFL of a redefinable name: no M
 long line_sequence();         // number of the current line within this pass
 
