@@ -13,6 +13,7 @@ namespace {
 constexpr int MAX_IF = 8;
 constexpr int SPC_MAX = 0xFFFF;
 std::array<int, MAX_IF> ifnest;
+std::array<SourcePos, MAX_IF> ifpos;  // where each open level was opened
 std::array<int, 5> seg_pc;   // saved location counter per segment (relocatable form)
 long value_line = -1;        // line whose statement gave its label a value
 int value_pass;
@@ -196,6 +197,7 @@ void recompute() {
 
 void open_level(int value) {
     if (ifdepth == MAX_IF) fatal("IF statements nested too deeply", "");
+    ifpos[static_cast<std::size_t>(ifdepth)] = current_pos();
     ifnest[ifdepth++] = value;
     recompute();
 }
@@ -363,6 +365,11 @@ void reset_pseudo() {
 }
 
 void start_pass() { seg_pc.fill(0); }
+
+void end_of_source() {
+    // The outermost level left open is reported where it was opened.
+    if (ifdepth > 0) run_error("Missing ENDIF", ifpos[0]);
+}
 
 bool label_takes_value() { return value_line == line_sequence() && value_pass == pass; }
 

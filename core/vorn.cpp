@@ -168,6 +168,8 @@ namespace {
 
 struct FatalExit {};
 
+constexpr int STATUS_FAULTY = 2;  // the run completed with faulty lines
+
 constexpr std::size_t CHUNK = 1 << 16;
 
 // One source of lines on the reader's stack: a file read in large chunks,
@@ -193,6 +195,12 @@ struct Source {
 };
 std::vector<std::unique_ptr<Source>> sources;  // the stack; the main source first
 int file_depth;  // include files on the stack
+
+struct RunError {
+    std::string message;
+    SourcePos where;
+};
+std::vector<RunError> run_errors;  // of pass 2
 
 long lineseq;                    // lines read in this pass
 std::vector<bool> multidef;      // pass-1 lines that defined a label again
@@ -335,6 +343,7 @@ void reset_driver() {
     cptr = "";
     label.clear();
     close_sources();
+    run_errors.clear();
     lineseq = 0;
     multidef.clear();
     line_multi = false;
@@ -479,7 +488,22 @@ int run_passes(int argc, const char* const* argv) {
         while (getline()) assemble_line();
     }
     pass = 2;
+    end_of_source();
 
+    for (const RunError& e : run_errors) {
+        ++errflag;
+        con_out.flush();
+        con_err.put("  *** ");
+        con_err.put(e.message);
+        con_err.put('\n');
+        con_err.flush();
+        if (lstflag) {
+            lout.put("  *** ");
+            lout.put(e.message);
+            lout.put('\n');
+            ++line;
+        }
+    }
     if (lstflag) {
         while (line < linemax) {
             ++line;
@@ -506,7 +530,7 @@ int run_passes(int argc, const char* const* argv) {
         lout.close();
     }
     sout.close();
-    return 0;
+    return errflag ? STATUS_FAULTY : 0;
 }
 
 }  // namespace
@@ -621,6 +645,17 @@ SourceInfo source_info(std::size_t i) {
     if (i >= sources.size()) return {};
     const Source& f = *sources[i];
     return {f.kind, f.name, f.lineno};
+}
+
+SourcePos current_pos() {
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it)
+        if ((*it)->kind == SourceKind::file) return {(*it)->name, (*it)->lineno};
+    return {};
+}
+
+void run_error(std::string_view message, const SourcePos& where) {
+    if (pass != 2) return;
+    run_errors.push_back({std::string(message), where});
 }
 
 void include_file(std::string name) {

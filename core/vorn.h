@@ -281,6 +281,19 @@ void push_lines(std::string name, std::vector<std::string> lines);  // each with
 void pop_source();                    // drop the source on top
 std::size_t source_depth();           // sources on the stack
 SourceInfo source_info(std::size_t i);  // 0: the main source
+
+// Where the current line stands in a file: the file on the stack nearest the
+// top and its line (for held lines, the line that pushed them).
+struct SourcePos {
+    std::string file;
+    long line = 0;
+};
+SourcePos current_pos();
+
+// An error of the run itself (a block left open at the end of the source):
+// reported after pass 2 on the console error stream and at the end of the
+// listing, counted with the faulty lines.
+void run_error(std::string_view message, const SourcePos& where);
 void label_not_redefined();   // SET/DEFL of a redefinable name: no M
 long line_sequence();         // number of the current line within this pass
 
@@ -394,6 +407,7 @@ const PseudoOp* pseudo_op(int code);
 int segment();
 bool label_takes_value();  // the current line's statement gave its label a value
 void start_pass();         // per-pass state of conditionals and segments
+void end_of_source();      // after the last line of pass 2: blocks left open
 
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;

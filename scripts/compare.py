@@ -14,6 +14,10 @@ string literal that holds a line end), and N random programs a processor
 built from those statements with labels, conditionals, data and errors.
 Prints each difference (up to --show) and a summary; exit status 1 when any
 output differs.
+
+--allow MEND (repeatable) passes over differences that a named mend explains:
+  exit2   the old build ended with 0 after counting faulty lines, the new with 2
+  endif   the new build reports a conditional block left open (every output)
 """
 import ast
 import os
@@ -168,10 +172,14 @@ def run_one(prog_dir, prog, source, switches):
 def main():
     args = sys.argv[1:]
     opts = {"--random": 40, "--show": 20, "--keep": None}
+    allow = set()
     pos = []
     i = 0
     while i < len(args):
-        if args[i] in opts and i + 1 < len(args):
+        if args[i] == "--allow" and i + 1 < len(args):
+            allow.add(args[i + 1])
+            i += 2
+        elif args[i] in opts and i + 1 < len(args):
             opts[args[i]] = args[i + 1]
             i += 2
         else:
@@ -191,6 +199,11 @@ def main():
         a = run_one(old, prog, source, sw)
         b = run_one(new, prog, source, sw)
         diff = [k for k in sorted(set(a) | set(b)) if a.get(k) != b.get(k)]
+        if "exit2" in allow and "status" in diff and a.get("status") == 0 and b.get("status") == 2 \
+                and re.search(rb"\n[1-9][0-9]* error\(s\) found\n", a.get("stdout", b"")):
+            diff.remove("status")
+        if "endif" in allow and b"*** Missing ENDIF" in b.get("stderr", b""):
+            diff = []
         return job, diff, a, b
 
     differ = 0
