@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Checks the manual pages and the packaging: lints the pages, installs with
-# cmake --install into a staging folder, builds the .deb with cpack, installs
-# it with dpkg into a scratch root, assembles with the installed programs and
-# removes the package again. Usage: scripts/package-test.sh [build-dir]
+# cmake --install into a staging folder, builds the .deb with cpack, checks it
+# with lintian (no error and no warning), installs it with dpkg into a scratch
+# root, assembles with the installed programs and removes the package again.
+# Usage: scripts/package-test.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/package}
 page=$root/man/vorn.1
+# The assemblers: each one gets its page and assembles the sample below.
 programs=(vorn51 vornz80 vorn48 vorn85)
 
 fail() { echo "package-test: $*" >&2; exit 1; }
-for tool in cmake cpack groff mandoc man dpkg dpkg-deb; do
+bash "$root/scripts/setup.sh" package
+for tool in cmake cpack groff mandoc man dpkg dpkg-deb dpkg-parsechangelog lintian gzip; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -44,20 +47,38 @@ stage=$scratch/stage
 DESTDIR=$stage cmake --install "$build" --prefix /opt/vorn >/dev/null || fail "cmake --install failed"
 for p in "${programs[@]}"; do
   [ -x "$stage/opt/vorn/bin/$p" ] || fail "cmake --install: bin/$p missing"
-  [ -f "$stage/opt/vorn/share/man/man1/$p.1" ] || fail "cmake --install: share/man/man1/$p.1 missing"
+  [ -f "$stage/opt/vorn/share/man/man1/$p.1.gz" ] || fail "cmake --install: share/man/man1/$p.1.gz missing"
+done
+for f in copyright changelog.gz; do
+  [ -f "$stage/opt/vorn/share/doc/vorn/$f" ] || fail "cmake --install: share/doc/vorn/$f missing"
 done
 
 echo "== cpack -G DEB"
 rm -f "$build"/vorn_*.deb
-(cd "$build" && cpack -G DEB >/dev/null) || fail "cpack failed"
+(cd "$build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
 debs=("$build"/vorn_*.deb)
 [ -f "${debs[0]}" ] || fail "cpack made no .deb"
 deb=${debs[0]}
 contents=$(dpkg-deb -c "$deb")
 for p in "${programs[@]}"; do
   grep -q "\./usr/bin/$p\$" <<<"$contents" || fail "$deb lacks usr/bin/$p"
-  grep -q "\./usr/share/man/man1/$p\.1\$" <<<"$contents" || fail "$deb lacks usr/share/man/man1/$p.1"
+  grep -q "\./usr/share/man/man1/$p\.1\.gz\$" <<<"$contents" || fail "$deb lacks usr/share/man/man1/$p.1.gz"
 done
+! grep -q "\./usr/share/man/.*\.[0-9]\$" <<<"$contents" || fail "$deb has an uncompressed manual page"
+
+# The changelog's latest entry names the package's version: a new version
+# needs a new entry in packaging/changelog.
+version=$(dpkg-deb -f "$deb" Version)
+logged=$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Version)
+[ "$version" = "$logged" ] || fail "package version $version, packaging/changelog says $logged"
+
+# Lintian prints a note to stderr when run as root; its tags go to stdout.
+echo "== lintian $(basename "$deb")"
+if ! tags=$(lintian --fail-on error,warning "$deb" 2>"$scratch/lintian.err") ||
+   grep -q '^[EW]: ' <<<"$tags"; then
+  cat "$scratch/lintian.err" >&2
+  fail "lintian:"$'\n'"$tags"
+fi
 
 # The scratch root has an empty package database: the runtime libraries the
 # package depends on are those of this machine, so dependencies are checked
@@ -77,8 +98,10 @@ fi
 
 echo "== run the installed programs"
 for p in "${programs[@]}"; do
-  page1=$droot/usr/share/man/man1/$p.1
+  page1=$scratch/$p.1
+  gzip -dc "$droot/usr/share/man/man1/$p.1.gz" >"$page1"
   lint_page "$page1"
+  grep -q "$p" "$page1" || fail "the page installed as $p.1.gz does not mention $p"
   MANPATH=$droot/usr/share/man man -w "$p" >/dev/null || fail "man does not find $p"
 done
 work=$scratch/work

@@ -1,9 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages a job needs, when missing.
+#
+#   bash scripts/setup.sh [GROUP...]
+#
+# GROUP is build (compiler and CMake: the programs alone), test (the test
+# suite and its second-opinion disassemblers), package (manual page and
+# package checks) or fuzz (clang and its fuzzing runtime); no GROUP means all.
 set -euo pipefail
-packages=(cmake make g++ clang libgtest-dev d52 z80dasm binutils-z80 groff-base man-db mandoc dpkg-dev libclang-rt-dev)
+build=(cmake make g++)
+test=(libgtest-dev d52 z80dasm binutils-z80)
+package=(groff-base man-db mandoc dpkg-dev lintian)
+fuzz=(clang libclang-rt-dev)
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(build test package fuzz)
+packages=()
+for g in "${groups[@]}"; do
+  case $g in
+    build) packages+=("${build[@]}") ;;
+    test) packages+=("${build[@]}" "${test[@]}") ;;
+    package) packages+=("${build[@]}" "${package[@]}") ;;
+    fuzz) packages+=("${build[@]}" "${fuzz[@]}") ;;
+    *) echo "setup: unknown group $g (build, test, package or fuzz)" >&2; exit 2 ;;
+  esac
+done
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

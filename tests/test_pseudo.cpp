@@ -49,7 +49,7 @@ TEST(DataBytes, StringsAndExpressions) {
 
 TEST(DataBytes, ListLengthLimit) {
     std::string src = " DB 0";
-    for (int i = 1; i < 130; ++i) src += "," + std::to_string(i);
+    for (int i = 1; i < 130; ++i) src.append(",").append(std::to_string(i));
     Result r = assemble(src + "\nL DB 0FFH\n", {"-l", "-s"});
     auto data = hex_data(r.hex);
     ASSERT_EQ(data.size(), 129u);
@@ -68,7 +68,7 @@ TEST(DataWords, ListAndLimit) {
     EXPECT_EQ(to_hex(hex_data(r.hex)), "01 00 02 00 34 12 00 00");
     EXPECT_EQ(letters(r), " V");
     std::string src = " DW 0";
-    for (int i = 1; i < 21; ++i) src += "," + std::to_string(i);
+    for (int i = 1; i < 21; ++i) src.append(",").append(std::to_string(i));
     r = assemble(src + "\n DB 0FFH\n", {"-l"});
     auto data = hex_data(r.hex);
     ASSERT_EQ(data.size(), 41u);
