@@ -101,7 +101,10 @@ int terminal() {
                 error |= ERR_SEGMENT;
             return s->addr & MASK16;
         }
-        if (Symbol* s = enter_sym(name)) s->flag |= SYM_REFER | SYM_UNDEF;
+        if (Symbol* s = enter_sym(name))
+            s->flag |= SYM_REFER | SYM_UNDEF;
+        else
+            error |= ERR_UNDEFINED;  // pass 2: a name pass 1 never met
         return MASK16;
     }
     if (is_digit(c)) {
@@ -124,7 +127,11 @@ int terminal() {
     }
     if (c == '\'') {
         ++cptr;
-        if (*cptr == '\0') return 0;
+        // A character constant needs its character.
+        if (*cptr == '\0' || *cptr == '\n' || *cptr == '\r') {
+            error |= ERR_SYNTAX;
+            return 0;
+        }
         int v = static_cast<signed char>(*cptr++) & MASK16;
         if (*cptr != '\0') ++cptr;
         return v;

@@ -131,6 +131,8 @@ void print_line(Stream& out, char letter, std::string_view text) {
     }
     out.put(s.view());
     out.put(text);
+    // A last line without its line end still ends its listing line.
+    if (text.empty() || (text.back() != '\n' && text.back() != '\r')) out.put('\n');
 }
 
 // Hands the statement's bytes to the object output.
@@ -166,6 +168,14 @@ void emit() {
 
 }  // namespace
 
+int bytes_emitted() {
+    switch (operand_type) {
+    case FMT_DB: return strptr;
+    case FMT_DW: return 2 * dwptr;
+    default: return format_length(operand_type);
+    }
+}
+
 void reset_listing() {
     operand_type = opcode = 0;
     prebyte = prebyte1 = 0;
@@ -194,7 +204,8 @@ void list(std::string_view text, Stream* s) {
     if (printing && vrbflag && error != 0) {
         s->put("\t\t\t");
         const char* start = buf.data();
-        for (const char* p = start; p < cptr; ++p) s->put(' ');
+        // Tabs kept, so that the caret stands under its character.
+        for (const char* p = start; p < cptr; ++p) s->put(*p == '\t' ? '\t' : ' ');
         s->put("^\n");
         for (const auto& k : error_kinds) {
             if (!(error & k.bit)) continue;

@@ -9,14 +9,15 @@ namespace vorn {
 namespace {
 
 // The image covers the 64 KiB address space: gaps are filled up to here only.
-constexpr int IMAGE_END = 0x10000;
+constexpr int IMAGE_END = ADDRESS_MAX + 1;
 
 }  // namespace
 
 void b_preamble() {}
 
 void b_bytout(int b) {
-    if (pass == 2) oout.put(static_cast<char>(b));
+    // No address above FFFFH: such a byte is not written (its line shows A).
+    if (pass == 2 && opc <= ADDRESS_MAX) oout.put(static_cast<char>(b));
     opc = (opc + 1) & PC_MASK;
 }
 

@@ -51,9 +51,12 @@ void h_preamble() {
 }
 
 void h_bytout(int b) {
-    record[bytcnt++] = static_cast<std::uint8_t>(b);
+    // No address above FFFFH: such a byte is not written (its line shows A).
+    bool addressable = opc <= ADDRESS_MAX;
+    if (addressable) record[bytcnt++] = static_cast<std::uint8_t>(b);
     opc = (opc + 1) & PC_MASK;
-    if (bytcnt == RECORD_MAX) h_putrcd(TYPE_DATA);
+    // No record crosses FFFFH.
+    if (bytcnt == RECORD_MAX || (addressable && opc > ADDRESS_MAX && bytcnt > 0)) h_putrcd(TYPE_DATA);
 }
 
 void h_wrdout(int w) {

@@ -20,6 +20,16 @@ int value_pass;
 
 bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
+// EQU, SET, DEFL: the label is relocatable when its expression was.
+void set_relocation() {
+    if (rflag & SYM_RELOC) {
+        rflag = SYM_RELOC;
+        set_flag(label, SYM_RELOC, 1);
+    } else {
+        set_flag(label, ~SYM_RELOC, 2);
+    }
+}
+
 void mark_value_line() {
     value_line = line_sequence();
     value_pass = pass;
@@ -109,12 +119,7 @@ void do_equate() {
     int v = expression();
     word = static_cast<std::uint16_t>(v);
     set_addr(label, v);
-    if (rflag & SYM_RELOC) {
-        rflag = SYM_RELOC;
-        set_flag(label, SYM_RELOC, 1);
-    } else {
-        set_flag(label, ~SYM_RELOC, 2);
-    }
+    set_relocation();
     mark_value_line();
     operand_type = FMT_VALUE;
 }
@@ -125,6 +130,9 @@ void do_set() {
         return;
     }
     std::uint32_t flag = get_flag(label);
+    // A name already defined and not redefinable keeps its value: the line
+    // shows M only.
+    if ((error & ERR_MULTIPLE) && !(flag & SYM_REDEF)) return;
     if (pass == 1) {
         if (flag & SYM_REDEF) label_not_redefined();
         set_flag(label, SYM_REDEF, 1);
@@ -135,6 +143,9 @@ void do_set() {
     int v = expression();
     word = static_cast<std::uint16_t>(v);
     set_addr(label, v);
+    // In a module the symbol links as its value does (the other forms keep
+    // the flags as they were).
+    if (outflag == OUT_REL) set_relocation();
     mark_value_line();
     operand_type = FMT_VALUE;
 }
@@ -234,11 +245,32 @@ void do_ifdef() {
     open_level(value);
 }
 
-void do_include() {
+// An include name: in quotes exactly, else up to a blank, ";", the line end
+// or (with `comma`) a comma. Sets Operand syntax error for a missing closing
+// quote.
+std::string include_name(bool comma) {
     whitespace();
     std::string name;
-    for (;; ++cptr) {
-        char c = *cptr;
+    char q = *cptr;
+    if (q == '"' || q == '\'') {
+        ++cptr;
+        while (*cptr != q && !is_line_end(*cptr)) name.push_back(*cptr++);
+        if (*cptr == q)
+            ++cptr;
+        else
+            error |= ERR_SYNTAX;
+        return name;
+    }
+    while (!is_line_end(*cptr) && !is_white(*cptr) && *cptr != comment1 && !(comma && *cptr == ','))
+        name.push_back(*cptr++);
+    return name;
+}
+
+// The name as the older rule reads it: upper case, up to the first
+// character other than a letter, digit, "\" or ".".
+std::string upper_case_name(std::string_view written) {
+    std::string name;
+    for (char c : written) {
         if (c >= 'a' && c <= 'z')
             name.push_back(static_cast<char>(c - 'a' + 'A'));
         else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\\' || c == '.')
@@ -246,7 +278,14 @@ void do_include() {
         else
             break;
     }
-    include_file(std::move(name));
+    return name;
+}
+
+void do_include() {
+    whitespace();
+    std::string_view at = cptr;  // the older rule reads from here too
+    std::string written = include_name(false);
+    include_file(written, upper_case_name(at));
 }
 
 // ---- Segments and linkage ----
@@ -290,17 +329,22 @@ void do_dseg() {
 
 void do_extern1() {
     whitespace();
-    con_out.put("do_extern1: cptr=");
-    std::string_view rest = cptr;
-    con_out.put(rest);
-    // The blank skip may have passed the line end, and the last line of a
-    // file may have none: the trace line still ends.
-    if (rest.empty() || (rest.back() != '\n' && rest.back() != '\r')) con_out.put('\n');
+    // Trace lines of the names read, in verbose mode only.
+    if (vrbflag) {
+        con_out.put("do_extern1: cptr=");
+        std::string_view rest = cptr;
+        con_out.put(rest);
+        // The blank skip may have passed the line end, and the last line of a
+        // file may have none: the trace line still ends.
+        if (rest.empty() || (rest.back() != '\n' && rest.back() != '\r')) con_out.put('\n');
+    }
     if (!is_symf(static_cast<unsigned char>(*cptr))) return;
     std::string name(parse_sym());
-    con_out.put("do_extern1: label=");
-    con_out.put(name);
-    con_out.put('\n');
+    if (vrbflag) {
+        con_out.put("do_extern1: label=");
+        con_out.put(name);
+        con_out.put('\n');
+    }
     if (pass == 1) {
         Symbol* s = find_sym(name);
         if (!s) s = enter_sym(name);

@@ -223,6 +223,18 @@ bool refill(Source& f, const std::string& name) {
     return true;
 }
 
+// The line handed out last, when it stands in a chunk: the NUL written
+// behind it and the byte that it replaced.
+char* patched;
+char patched_byte;
+std::string spill;  // a line that crosses the end of a chunk
+bool line_nul;      // the line handed out holds a NUL byte
+
+void unpatch() {
+    if (patched) *patched = patched_byte;
+    patched = nullptr;
+}
+
 void open_file(Source& f) {
     f.file = std::fopen(f.name.c_str(), "rb");
     struct stat st {};
@@ -250,21 +262,10 @@ void close_source(Source& f) {
 }
 
 void close_sources() {
+    unpatch();  // the line handed out last may stand in a chunk freed here
     for (auto& f : sources) close_source(*f);
     sources.clear();
     file_depth = 0;
-}
-
-// The line handed out last, when it stands in a chunk: the NUL written
-// behind it and the byte that it replaced.
-char* patched;
-char patched_byte;
-std::string spill;  // a line that crosses the end of a chunk
-bool line_nul;      // the line handed out holds a NUL byte
-
-void unpatch() {
-    if (patched) *patched = patched_byte;
-    patched = nullptr;
 }
 
 // Makes buf the len characters at the chunk position: terminated in place.
@@ -378,6 +379,8 @@ void assemble_line() {
     }
     // A NUL byte hides the rest of the line from the scanner.
     if (line_nul) error |= ERR_SYNTAX;
+    // A byte emitted above FFFFH has no address.
+    if (int n = bytes_emitted(); n > 0 && ppc + n - 1 > ADDRESS_MAX) error |= ERR_RANGE;
     if (pass == 1) {
         if (line_multi) {
             if (multidef.size() <= static_cast<std::size_t>(lineseq)) multidef.resize(lineseq + 1);
@@ -658,9 +661,48 @@ void run_error(std::string_view message, const SourcePos& where) {
     run_errors.push_back({std::string(message), where});
 }
 
-void include_file(std::string name) {
+namespace {
+
+// A regular file that can be opened for reading.
+bool readable_file(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+std::string directory_of(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+}  // namespace
+
+std::string find_include(std::string_view written, std::string_view upper) {
+    // "\" separates directories as "/" does.
+    std::string name(written);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty()) return {};
+    std::vector<std::string> tries{name};
+    if (name.front() != '/') {
+        std::string dir = directory_of(current_pos().file);
+        if (!dir.empty()) tries.push_back(dir + name);
+    }
+    // Sources written for the upper-case rule.
+    if (!upper.empty()) {
+        tries.emplace_back(upper);
+        std::string slashed(upper);
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        tries.push_back(std::move(slashed));
+    }
+    for (const std::string& t : tries)
+        if (readable_file(t)) return t;
+    return {};
+}
+
+void include_file(std::string_view written, std::string_view upper) {
     if (file_depth >= MAX_INCLUDE) fatal("Files nested too deeply", "");
-    push_file(std::move(name));
+    std::string path = find_include(written, upper);
+    if (path.empty()) fatal("File not found - ", written);
+    push_file(std::move(path));
 }
 
 int getlabel() {

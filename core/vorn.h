@@ -107,29 +107,35 @@ inline constexpr std::array<signed char, FMT_LIMIT> format_row = [] {
     return t;
 }();
 
+// The format's row in statement_formats, or -1 for a code that is no format.
+constexpr int format_index(int code) {
+    return code < 0 || code >= FMT_LIMIT ? -1 : format_row[static_cast<std::size_t>(code)];
+}
+
 // The format's row, or nullptr for a code that is no format.
-constexpr const StatementFormat* format_of(int code) {
-    if (code < 0 || code >= FMT_LIMIT || format_row[static_cast<std::size_t>(code)] < 0) return nullptr;
-    return &statement_formats[static_cast<std::size_t>(format_row[static_cast<std::size_t>(code)])];
+inline const StatementFormat* format_of(int code) {
+    int i = format_index(code);
+    return i < 0 ? nullptr : &statement_formats[static_cast<std::size_t>(i)];
 }
 
 // Bytes a fixed-length format emits (0 for lists, breaks and text).
 constexpr int format_length(int code) {
-    const StatementFormat* f = format_of(code);
-    if (!f) return 0;
+    int i = format_index(code);
+    if (i < 0) return 0;
     int n = 0;
-    for (char c : f->bytes) n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == '|') ? 0 : 1;
+    for (char c : statement_formats[static_cast<std::size_t>(i)].bytes)
+        n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == '|') ? 0 : 1;
     return n;
 }
 
 // A format that emits a break (the location counter may move).
 constexpr bool format_breaks(int code) {
-    const StatementFormat* f = format_of(code);
-    return f && f->bytes == "|";
+    int i = format_index(code);
+    return i >= 0 && statement_formats[static_cast<std::size_t>(i)].bytes == "|";
 }
 
 static_assert(format_length(FMT_OP) == 1 && format_length(FMT_OPWORDHI) == 3 && format_length(FMT_PREWORD) == 4);
-static_assert(format_breaks(FMT_DS) && !format_breaks(FMT_DB) && format_of(7) == nullptr);
+static_assert(format_breaks(FMT_DS) && !format_breaks(FMT_DB) && format_index(7) == -1);
 static_assert([] {
     for (std::size_t i = 0; i < statement_formats.size(); ++i)
         for (std::size_t j = i + 1; j < statement_formats.size(); ++j)
@@ -148,6 +154,7 @@ inline constexpr char currentpc = '$';
 // The location counter counts modulo 2^24: far beyond any 16-bit address, and
 // never near the limits of its type.
 inline constexpr int PC_MASK = 0xFFFFFF;
+inline constexpr int ADDRESS_MAX = 0xFFFF;  // the highest address a byte is emitted at
 
 inline constexpr std::size_t DB_MAX = 128;
 inline constexpr std::size_t DW_MAX = 20;
@@ -275,7 +282,12 @@ struct SourceInfo {
 
 bool getline();                 // next line into buf; false at end of source
 int getlabel();                 // 0 when the rest of the line is a comment
-void include_file(std::string name);  // push an include file (INCL)
+// Pushes the include file found for an INCL name (see find_include).
+void include_file(std::string_view written, std::string_view upper);
+// The file an INCL name stands for: the name as written (relative to the
+// working directory, then to the folder of the including file), then the
+// older upper-case form; empty when none is a readable file.
+std::string find_include(std::string_view written, std::string_view upper);
 void push_file(std::string name);     // push a file (opened when first read)
 void push_lines(std::string name, std::vector<std::string> lines);  // each with its line end
 void pop_source();                    // drop the source on top
@@ -381,6 +393,7 @@ extern int opflag;
 extern int line, linemax, page, linenum;
 extern std::string title;
 void list(std::string_view text, Stream* s);
+int bytes_emitted();  // by the current statement
 
 // ---- Statement dispatch (operand.cpp) ----
 void getopcode();

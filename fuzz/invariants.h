@@ -306,6 +306,7 @@ inline std::string check_listing_against_image(const std::vector<Statement>& st,
         if (!s.emits) continue;
         for (std::size_t k = 0; k < s.bytes.size(); ++k) {
             if (s.bytes[k] < 0) continue;
+            if (*s.ppc + static_cast<long>(k) > 0xFFFF) continue;  // no address: not written
             auto it = image.find((*s.ppc + static_cast<int>(k)) & 0xFFFF);
             if (it == image.end() || !it->second.count(s.bytes[k]))
                 return fault(s, "byte " + std::to_string(k) + " is not in the object file at its address");

@@ -18,6 +18,9 @@ output differs.
 --allow MEND (repeatable) passes over differences that a named mend explains:
   exit2   the old build ended with 0 after counting faulty lines, the new with 2
   endif   the new build reports a conditional block left open (every output)
+  trace   the old build's EXTERN trace lines ("do_extern1: ...") on standard output
+  faulty  a run in which either build counted faulty lines (only clean sources
+          are compared)
 """
 import ast
 import os
@@ -198,7 +201,12 @@ def main():
         name, prog, source, sw = job
         a = run_one(old, prog, source, sw)
         b = run_one(new, prog, source, sw)
+        if "trace" in allow and "stdout" in a:
+            a["stdout"] = re.sub(rb"(?m)^do_extern1: .*\n", b"", a["stdout"])
         diff = [k for k in sorted(set(a) | set(b)) if a.get(k) != b.get(k)]
+        if "faulty" in allow and any(re.search(rb"\n[1-9][0-9]* error\(s\) found\n", r.get("stdout", b""))
+                                     for r in (a, b)):
+            diff = []
         if "exit2" in allow and "status" in diff and a.get("status") == 0 and b.get("status") == 2 \
                 and re.search(rb"\n[1-9][0-9]* error\(s\) found\n", a.get("stdout", b"")):
             diff.remove("status")

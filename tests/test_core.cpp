@@ -165,7 +165,7 @@ TEST(Evaluator, ForwardReferenceAndUndefinedName) {
 TEST(Evaluator, DeepParenthesesAreBounded) {
     std::string deep(100000, '(');
     Result r = assemble(" DB " + deep + "1\n", {"-l", "-v"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(error_bits(r.lst, 1) & 0x008, 0x008);
     std::string ok = std::string(50, '(') + "1" + std::string(50, ')');
     EXPECT_EQ(eval(ok).value, 1);
@@ -355,7 +355,7 @@ TEST(Driver, CannotCreateOutput) {
 
 TEST(Driver, ErrorCountAndConsoleRepeat) {
     Result r = assemble(" DB 1\n FOO\n DB 1\n BAR 5\n", {"-l"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);  // faulty lines: the run reports failure
     EXPECT_NE(r.out.find("End of Assembly\n2 error(s) found\n"), std::string::npos);
     EXPECT_EQ(r.err, "I00002\t\t\t FOO\nI00004\t\t\t BAR 5\n");
     EXPECT_NE(r.lst.find("\n\nEnd of Assembly\n2 error(s) found\n"), std::string::npos);
@@ -431,13 +431,34 @@ TEST(Hex, RecordsBreaksAndEnd) {
     EXPECT_EQ(r.hex, ":0100000001FE\n:0100010002FC\n:00000001FF\n");
 }
 
-TEST(Hex, AddressesPastFFFF) {
-    Result r = assemble(" ORG 0FFFFH\n DB 1,2\n", {"-l"});
-    EXPECT_EQ(r.hex, ":02FFFF000102FD\n:00000001FF\n");
-    auto lines = listing_lines(r.lst);
+TEST(Hex, NothingIsEmittedPastFFFF) {
+    // The bytes up to FFFFH are written; those beyond have no address and
+    // their line shows A, in every object form.
+    Result r = assemble(" ORG 0FFFEH\n DB 1,2,3,4\n", {"-l", "-v"});
+    EXPECT_EQ(r.hex, ":02FFFE000102FE\n:00000001FF\n");
+    EXPECT_EQ(error_bits(r.lst, 2), 0x020);
+    EXPECT_EQ(r.status, 2);
+    // A record that would cross FFFFH ends there.
+    r = assemble(" ORG 0FFF8H\n DB 0,1,2,3,4,5,6,7,8,9\n", {"-l"});
+    EXPECT_EQ(r.hex, ":08FFF8000001020304050607E5\n:00000001FF\n");
+    r = assemble(" ORG 0FFFEH\n DB 1,2,3,4\n", {"-b", "-l", "-v"});
+    EXPECT_EQ(r.bin, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(error_bits(r.lst, 2), 0x020);
+    // The location counter may pass FFFFH while nothing is emitted there.
     r = assemble(" ORG 0FFF0H\n DS 20H\nL DB 1\n", {"-l"});
-    EXPECT_NE(r.lst.find(" 00003 10010 01"), std::string::npos) << r.lst;
-    EXPECT_EQ(r.hex, ":0100100001EE\n:00000001FF\n");
+    EXPECT_NE(r.lst.find("A00003 10010 01"), std::string::npos) << r.lst;
+    EXPECT_EQ(r.hex, ":00000001FF\n");
+    // The gap is filled up to FFFFH only; 55H at 10010H is not written.
+    r = assemble(" ORG 0FFF0H\n DB 0AAH\n DS 20H\n DB 55H\n", {"-b"});
+    std::vector<std::uint8_t> image(16, 0);
+    image[0] = 0xAA;
+    EXPECT_EQ(r.bin, image);
+    r = assemble(" ORG 0FFF0H\n DS 20H\n END\n", {"-l"});
+    EXPECT_EQ(r.status, 0);
+    // A word whose second byte falls past FFFFH.
+    r = assemble(" ORG 0FFFFH\n DW 1234H\n", {"-l", "-v"});
+    EXPECT_EQ(r.hex, ":01FFFF0034CD\n:00000001FF\n");
+    EXPECT_EQ(error_bits(r.lst, 2), 0x020);
 }
 
 }  // namespace

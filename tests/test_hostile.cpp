@@ -54,7 +54,7 @@ std::string random_bytes(std::size_t n) {
 
 // The checks of a completed run's files, by object form.
 void expect_sound(const Result& r, const std::string& form, bool lengths = true) {
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.status, 1) << r.err;
     auto st = vorncheck::parse_listing(r.lst);
     if (form == "-r") {
         EXPECT_EQ(vorncheck::check_rel(r.obj, lengths), "");
@@ -88,13 +88,13 @@ TEST(Hostile, TableOfInputs) {
              EXPECT_EQ(r.hex, eof);
              EXPECT_EQ(error_count(r), 0);
          }},
-        {"only NUL bytes", [] { return std::string(4096, '\0') + "\n" + std::string(10, '\0'); }, {"-l"}, {}, 0,
+        {"only NUL bytes", [] { return std::string(4096, '\0') + "\n" + std::string(10, '\0'); }, {"-l"}, {}, 2,
          "",
          [](const Result& r) {
              EXPECT_EQ(r.hex, eof);
              EXPECT_EQ(letters(r), "XX");  // two lines, each an Operand syntax error
          }},
-        {"random binary", [] { return random_bytes(1 << 16); }, {"-l", "-s"}, {}, 0, "",
+        {"random binary", [] { return random_bytes(1 << 16); }, {"-l", "-s"}, {}, 2, "",
          [](const Result& r) { expect_sound(r, "-h"); }},
         {"a line of 1 MiB", [] { return "; " + std::string(1 << 20, 'x') + "\n DB 7" + std::string(1 << 20, ' ') + "\n"; },
          {"-l"}, {}, 0, "",
@@ -104,7 +104,7 @@ TEST(Hostile, TableOfInputs) {
          }},
         {"a 10,000-character label",
          [&] { return label10k + ": DB 1\n DW " + label10k + "\n" + std::string(50, 'L') + "X: DB 2\n"; },
-         {"-l", "-s"}, {}, 0, "",
+         {"-l", "-s"}, {}, 2, "",
          [](const Result& r) {
              // Names keep 50 characters: the third line defines the same name again.
              EXPECT_EQ(to_hex(hex_data(r.hex)), "01 00 00 02");
@@ -120,7 +120,7 @@ TEST(Hostile, TableOfInputs) {
          }},
         {"no final line end", [] { return std::string(" DB 1,2"); }, {"-l"}, {}, 0, "",
          [](const Result& r) { EXPECT_EQ(to_hex(hex_data(r.hex)), "01 02"); }},
-        {"a DB with 100,000 items", [] { return " DB " + repeat("1,", 99999) + "1\nN DB 2\n"; }, {"-l", "-s"}, {}, 0,
+        {"a DB with 100,000 items", [] { return " DB " + repeat("1,", 99999) + "1\nN DB 2\n"; }, {"-l", "-s"}, {}, 2,
          "",
          [](const Result& r) {
              // List length error: the first 128 items are kept.
@@ -134,8 +134,7 @@ TEST(Hostile, TableOfInputs) {
              expect_sound(r, "-h");
          }},
         {"100,000 nested parentheses",
-         [] { return " DW " + std::string(100000, '(') + "1" + std::string(100000, ')') + "\n DB 5\n"; }, {"-l"}, {},
-         0, "",
+         [] { return " DW " + std::string(100000, '(') + "1" + std::string(100000, ')') + "\n DB 5\n"; }, {"-l"}, {}, 2, "",
          [](const Result& r) {
              // The depth is bounded: Operand value error, the word still emitted.
              EXPECT_EQ(hex_data(r.hex).size(), 3u);
@@ -143,21 +142,21 @@ TEST(Hostile, TableOfInputs) {
              EXPECT_EQ(letters(r), "V");
          }},
         {"ORG 0FFFFH followed by code", [] { return std::string(" ORG 0FFFFH\n DB 1,2,3\nL: DB 4\n END\n"); },
-         {"-l", "-s"}, {}, 0, "",
+         {"-l", "-s"}, {}, 2, "",
          [](const Result& r) {
-             // One record at FFFF (not split where the addresses pass FFFF);
-             // the listing goes on at 10002. No error: only passing 2^24 is one.
-             EXPECT_EQ(r.hex, ":04FFFF0001020304F4\n" + eof);
-             EXPECT_NE(r.lst.find(" 00003 10002 04 "), std::string::npos) << r.lst;
-             EXPECT_EQ(error_count(r), 0);
+             // Only the byte at FFFF is written; the bytes past it have no
+             // address: A on both lines; the listing goes on at 10002.
+             EXPECT_EQ(r.hex, ":01FFFF000100\n" + eof);
+             EXPECT_NE(r.lst.find("A00003 10002 04 "), std::string::npos) << r.lst;
+             EXPECT_EQ(error_count(r), 2);
          }},
-        {"50,000 lines of DS 0FFFFH", [] { return repeat(" DS 0FFFFH\n", 50000) + "E DB 9\n"; }, {"-l"}, {}, 0, "",
+        {"50,000 lines of DS 0FFFFH", [] { return repeat(" DS 0FFFFH\n", 50000) + "E DB 9\n"; }, {"-l"}, {}, 2, "",
          [](const Result& r) {
              // 50,000 x FFFF passes 2^24 195 times: each pass is an Address out
              // of range on its line, and the counter goes on modulo 2^24.
-             EXPECT_EQ(letters(r), std::string(195, 'A'));
-             long end = 50000L * 0xFFFF % 0x1000000;
-             EXPECT_EQ(hex_image(r.hex)[end & 0xFFFF], 9);
+             // E stands at 4F3CB0H, past FFFFH: A, and its byte is not written.
+             EXPECT_EQ(letters(r), std::string(196, 'A'));
+             EXPECT_EQ(r.hex, eof);
              expect_sound(r, "-h");
          }},
         {"an include file that includes itself", [] { return std::string(" INCL SELF.ASM\n"); }, {}, 
@@ -224,7 +223,7 @@ TEST(Hostile, UnreadableSourceWithoutPermission) {
 
 // The location counter counts modulo 2^24; passing it is an Address out of
 // range on that line. The binary image fills gaps with zero bytes only up to
-// FFFF: bytes beyond follow the last filled byte directly.
+// FFFF, and a byte past FFFF is not written.
 TEST(Hostile, LocationCounterAndImagePastFFFF) {
     Result r = assemble(repeat(" DS 0FFFFH\n", 257) + "L DB 1\n", {"-l", "-s"});
     EXPECT_EQ(letters(r), "A");
@@ -235,9 +234,9 @@ TEST(Hostile, LocationCounterAndImagePastFFFF) {
 
     Result b = assemble(" ORG 0FFF0H\n DB 1\n DS 20H\n DB 2\n", {"-b"});
     std::vector<std::uint8_t> expected(16, 0);
-    expected[0] = 1;
-    expected.push_back(2);  // at 10011, but right after the fill that stops at FFFF
+    expected[0] = 1;  // the 2 at 10011 has no address: not written (A)
     EXPECT_EQ(to_hex(b.bin), to_hex(expected));
+    EXPECT_EQ(b.status, 2);
 }
 
 // ---- Invariants over every fixture, example and fuzz seed ----

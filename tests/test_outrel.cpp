@@ -614,7 +614,10 @@ TEST(Segments, ExternTraceOnBothPasses) {
     // first line shows the rest of the line with its line end.
     for (const char* sw : {"-r", "-h", "-b"}) {
         SCOPED_TRACE(sw);
-        auto r = assemble(" EXTERN A,B ; two\n", {sw});
+        // Trace lines in verbose mode only.
+        EXPECT_EQ(assemble(" EXTERN A,B ; two\n", {sw}).out,
+                  "VORNxx Version 5.0A\nPass 1\nPass 2\nEnd of Assembly\nNo error(s) found\n");
+        auto r = assemble(" EXTERN A,B ; two\n", {sw, "-v"});
         const std::string pass =
             "do_extern1: cptr=A,B ; two\n"
             "do_extern1: label=A\n"
@@ -624,7 +627,7 @@ TEST(Segments, ExternTraceOnBothPasses) {
                              "End of Assembly\nNo error(s) found\n");
     }
     // An item that cannot start a name shows its text and ends the list.
-    auto r = assemble(" EXTERN 1X\n", {"-r"});
+    auto r = assemble(" EXTERN 1X\n", {"-r", "-v"});
     EXPECT_EQ(r.out.find("label="), std::string::npos);
     std::size_t first = r.out.find("Pass 1\ndo_extern1: cptr=1X\nPass 2\ndo_extern1: cptr=1X\nEnd");
     EXPECT_NE(first, std::string::npos) << r.out;
@@ -633,7 +636,7 @@ TEST(Segments, ExternTraceOnBothPasses) {
 TEST(Segments, ExternTraceLinesAlwaysEnd) {
     // After a trailing comma and on a last line without a line end there is
     // no line end left to print.
-    auto r = assemble(" EXTERN A,\n EXTERN B", {"-r"});
+    auto r = assemble(" EXTERN A,\n EXTERN B", {"-r", "-v"});
     const std::string pass =
         "do_extern1: cptr=A,\n"
         "do_extern1: label=A\n"

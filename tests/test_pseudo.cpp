@@ -156,3 +156,68 @@ TEST(Dispatch, IllegalMnemonicKeepsTheLabelsError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faults that used to pass silently: each is now right or reported.
+TEST(SilentFaults, ValuesAndLetters) {
+    struct Case {
+        const char* src;
+        const char* bytes;
+        const char* letters;
+    };
+    const Case cases[] = {
+        // A SET or DEFL of a label keeps the label's address: M, no value.
+        {"X: DB 0\n DW X\nX SET 5\n DW X\n", "00 00 00 00 00", "  M "},
+        {"X: DB 0\nX DEFL 5\n DW X\n", "00 00 00", " M "},
+        // A character constant with no character: Operand syntax error.
+        {" DW '\n", "00 00", "X"},
+        {" DW 1,'", "01 00 00 00", "X"},
+        // A name pass 1 never met (its line was skipped then) is U on pass 2.
+        {" IF L EQ 2\nZ EQU NEW\n ENDIF\n DB 0,0\nL: DB 0\n", "00 00 00", " U   "},
+    };
+    for (const auto& c : cases) {
+        Result r = assemble(c.src, {"-l"});
+        EXPECT_EQ(to_hex(hex_data(r.hex)), c.bytes) << c.src;
+        EXPECT_EQ(letters(r), c.letters) << c.src;
+        EXPECT_EQ(r.status, 2) << c.src;
+    }
+}
+
+TEST(SilentFaults, SetOfAConstantIsAbsoluteInAModule) {
+    // W DEFL 7 is a constant: a value taken from it is not relocatable (no
+    // R mark); one set from "$" is.
+    Result r = assemble("W DEFL 7\nZ EQU W\nV SET $\nY EQU V\n", {"-r", "-l"});
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].substr(0, 18), " 00002      0007 \t") << lines[1];
+    EXPECT_EQ(lines[3].substr(0, 18), " 00004      0000R\t") << lines[3];
+}
+
+TEST(SilentFaults, LineEndsAndMarkerLine) {
+    // A last line without its line end still ends its listing line and its
+    // console line; the summary and the symbol report start on a line of
+    // their own.
+    Result r = assemble(" DB 300", {"-l", "-s"});
+    EXPECT_EQ(r.err, "O00001 0000 2C           DB 300\n");
+    EXPECT_NE(r.lst.find(" DB 300\n"), std::string::npos);
+    // The marker line keeps the source's tabs, so the caret stands under its
+    // character.
+    r = assemble("\tDB\t1,FOO BAR\n", {"-l", "-v"});
+    EXPECT_NE(r.err.find("\tDB\t1,FOO BAR\n\t\t\t\t  \t      ^\n"), std::string::npos) << r.err;
+}
+
+TEST(SilentFaults, MissingEndifIsAnErrorOfTheRun) {
+    Result r = assemble(" DB 1\n IF 1\n DB 2\n", {"-l"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "  *** Missing ENDIF\n");
+    EXPECT_NE(r.out.find("End of Assembly\n1 error(s) found\n"), std::string::npos);
+    EXPECT_NE(r.lst.find(" DB 2\n  *** Missing ENDIF\n"), std::string::npos);
+    EXPECT_NE(r.lst.find("\n1 error(s) found\n"), std::string::npos);
+    // Closed: a clean run.
+    r = assemble(" IF 1\n DB 2\n ENDIF\n", {"-l"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
