@@ -355,6 +355,17 @@ int expression() {
     return v;
 }
 
+int expression_after(int left) {
+    int v = left & MASK16;
+    for (BinOp b; (b = binop_at()).op != Op::none;) {
+        cptr += b.len;
+        v = apply(b.op, v, binary(b.level + 1));
+    }
+    whitespace();
+    if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;
+    return v;
+}
+
 int check_byte(int value) {
     int v = value & MASK16;
     if (v > 0xFF && v < 0xFF80) error |= ERR_BYTE;

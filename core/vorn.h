@@ -370,6 +370,9 @@ char dispm(std::uint32_t flag);
 
 // ---- Expression evaluator (exp.cpp) ----
 int expression();
+// The rest of an expression whose first operand, already read, has the value
+// `left`: the binary operators at cptr and their operands ("-1+2" after 0 is 1).
+int expression_after(int left);
 // Byte operand range: 0000-00FF and FF80-FFFF fit, anything else sets
 // Byte overflow error. Returns the low 8 bits.
 int check_byte(int value);

@@ -1,6 +1,6 @@
-// Tests of the 8085 back end: every documented opcode, operand spelling,
-// faulty operands, lengths, and a round trip through an independent
-// disassembler.
+// Tests of the 8085 back end: every documented opcode and the undocumented
+// ones, operand spelling, faulty operands, lengths, and a round trip through
+// an independent disassembler.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -271,6 +271,41 @@ const std::vector<Case> opcodes = {
     {"RST 7", "FF"},
 };
 
+// The ten undocumented opcodes that the 8085 executes, in opcode order, with
+// the mnemonics most assemblers and simulators give them and their bytes from
+// the published lists (dz80 does not know them: it shows them as DB).
+const std::vector<Case> undocumented = {
+    {"DSUB", "08"},
+    {"ARHL", "10"},
+    {"RDEL", "18"},
+    {"LDHI 12H", "28 12"},
+    {"LDSI 0FEH", "38 FE"},
+    {"RSTV", "CB"},
+    {"SHLX", "D9"},
+    {"JNK 1234H", "DD 34 12"},
+    {"LHLX", "ED"},
+    {"JK 0ABCDH", "FD CD AB"},
+};
+
+// Other spellings of the same instructions.
+const std::vector<Case> undocumented_spellings = {
+    {"JNX5 1234H", "DD 34 12"},
+    {"JX5 0ABCDH", "FD CD AB"},
+    {"jnx5 0", "DD 00 00"},
+    {"jx5 0FFFFH", "FD FF FF"},
+    {"dsub", "08"},
+    {"Arhl ; comment", "10"},
+    {"LDHI 0", "28 00"},
+    {"LDHI 0FFH", "28 FF"},
+    {"LDSI -1", "38 FF"},
+    {"ldsi 'A'", "38 41"},
+};
+
+std::vector<Case> operator+(std::vector<Case> a, const std::vector<Case>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::string table_source() { return " ORG 0\n" + vorntest::source_of(opcodes) + " END\n"; }
 
 TEST(O8085Opcodes, TableCoversEveryDocumentedOpcodeOnce) {
@@ -278,16 +313,22 @@ TEST(O8085Opcodes, TableCoversEveryDocumentedOpcodeOnce) {
                                       {0x08, 0x10, 0x18, 0x28, 0x38, 0xCB, 0xD9, 0xDD, 0xED, 0xFD});
 }
 
-TEST(O8085Opcodes, EveryDocumentedOpcodeAssembles) {
-    auto r = assemble(table_source(), {"-l"});
+// With the undocumented ones, every opcode has its instruction.
+TEST(O8085Opcodes, UndocumentedFillTheOpcodeMap) {
+    vorntest::expect_each_opcode_once(opcodes + undocumented, {});
+}
+
+// Each case assembles clean, one after the other from address 0, to its bytes.
+void expect_table_assembles(const std::vector<Case>& cases) {
+    auto r = assemble(" ORG 0\n" + vorntest::source_of(cases) + " END\n", {"-l"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");  // no faulty line
     auto image = vorntest::hex_image(r.hex);
     auto lines = vorntest::listing_lines(r.lst);
     int addr = 0;
-    for (std::size_t i = 0; i < opcodes.size(); ++i) {
-        const auto want = parse_bytes(opcodes[i].bytes);
-        EXPECT_EQ(vorntest::image_bytes(image, addr, want.size()), opcodes[i].bytes) << opcodes[i].text;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto want = parse_bytes(cases[i].bytes);
+        EXPECT_EQ(vorntest::image_bytes(image, addr, want.size()), cases[i].bytes) << cases[i].text;
         // Line 1 is the ORG.
         ASSERT_GT(lines.size(), i + 1);
         EXPECT_EQ(lines[i + 1][0], ' ') << lines[i + 1];
@@ -296,14 +337,20 @@ TEST(O8085Opcodes, EveryDocumentedOpcodeAssembles) {
     EXPECT_EQ(image.size(), static_cast<std::size_t>(addr));
 }
 
+TEST(O8085Opcodes, EveryDocumentedOpcodeAssembles) { expect_table_assembles(opcodes); }
+
+TEST(O8085Opcodes, EveryUndocumentedOpcodeAssembles) {
+    expect_table_assembles(undocumented + undocumented_spellings);
+}
+
 // Every form emits as many bytes as it moves the location counter, faulty
 // forms included: the DW $ behind it must hold the count of bytes before it.
 TEST(O8085Opcodes, EmittedLengthMatchesLocationCounter) {
     std::vector<std::string> stmts;
-    for (const auto& c : opcodes) stmts.push_back(c.text);
+    for (const auto& c : opcodes + undocumented + undocumented_spellings) stmts.push_back(c.text);
     for (const char* s : {"MOV M,M", "LDAX H", "PUSH SP", "LXI PSW,0", "RST 8", "RST", "JMP",
                           "MVI A,300", "MOV A,X", "INR Q", "PUSH Q", "NOP 5", "LXI", "MVI",
-                          "IN", "MOV", "PUSH PS"})
+                          "IN", "MOV", "PUSH PS", "LDHI", "LDSI 300", "JK", "JNX5", "DSUB B"})
         stmts.push_back(s);
     for (const auto& s : stmts) {
         auto r = assemble(" " + s + "\n DW $\n");
@@ -406,6 +453,15 @@ TEST(O8085Operands, FaultyOperands) {
         {"ADI 256", "C6 00", 'O'},
         {"IN 100H", "DB 00", 'O'},
         {"OUT -129", "D3 7F", 'O'},
+        // The undocumented instructions take the operands of their rows.
+        {"LDHI 100H", "28 00", 'O'},
+        {"LDSI", "38 00", 'V'},
+        {"JK", "FD 00 00", 'V'},
+        {"JNX5", "DD 00 00", 'V'},
+        {"DSUB B", "08", 'X'},
+        {"SHLX H", "D9", 'X'},
+        {"JNK 1,2", "DD 01 00", 'X'},
+        {"LDHI 1,2", "28 01", 'X'},
     };
     for (const auto& [text, bytes, want] : cases) {
         char letter = '?';

@@ -1,6 +1,6 @@
-// Tests of the Z80 back end: every documented instruction form against the
-// Zilog instruction set and an independent disassembler, operand names,
-// faulty operands, relative distances, and lengths.
+// Tests of the Z80 back end: every documented instruction form and the
+// undocumented ones against the Z80 opcode maps, an independent disassembler
+// and GNU as, operand names, faulty operands, relative distances, and lengths.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -955,6 +955,190 @@ const std::vector<Form> forms = {
     {"OTDR", "ED BB"},
 };
 
+// The undocumented forms that the Z80 executes, with their bytes from the
+// Z80 opcode maps: the halves IXH, IXL, IYH, IYL where the documented set
+// takes H or L behind a DD or FD prefix, SLL (also SL1, CB 30-37), IN F,(C)
+// (ED 70) and OUT (C),0 (ED 71).
+const std::vector<Form> undocumented = {
+    {"LD IXH,B", "DD 60"},
+    {"LD IXH,C", "DD 61"},
+    {"LD IXH,D", "DD 62"},
+    {"LD IXH,E", "DD 63"},
+    {"LD IXH,IXH", "DD 64"},
+    {"LD IXH,IXL", "DD 65"},
+    {"LD IXH,A", "DD 67"},
+    {"LD IXL,B", "DD 68"},
+    {"LD IXL,C", "DD 69"},
+    {"LD IXL,D", "DD 6A"},
+    {"LD IXL,E", "DD 6B"},
+    {"LD IXL,IXH", "DD 6C"},
+    {"LD IXL,IXL", "DD 6D"},
+    {"LD IXL,A", "DD 6F"},
+    {"LD B,IXH", "DD 44"},
+    {"LD B,IXL", "DD 45"},
+    {"LD C,IXH", "DD 4C"},
+    {"LD C,IXL", "DD 4D"},
+    {"LD D,IXH", "DD 54"},
+    {"LD D,IXL", "DD 55"},
+    {"LD E,IXH", "DD 5C"},
+    {"LD E,IXL", "DD 5D"},
+    {"LD A,IXH", "DD 7C"},
+    {"LD A,IXL", "DD 7D"},
+    {"LD IXH,5AH", "DD 26 5A"},
+    {"LD IXL,0A5H", "DD 2E A5"},
+    {"INC IXH", "DD 24"},
+    {"DEC IXH", "DD 25"},
+    {"INC IXL", "DD 2C"},
+    {"DEC IXL", "DD 2D"},
+    {"ADD A,IXH", "DD 84"},
+    {"ADD A,IXL", "DD 85"},
+    {"ADC A,IXH", "DD 8C"},
+    {"ADC A,IXL", "DD 8D"},
+    {"SUB IXH", "DD 94"},
+    {"SUB IXL", "DD 95"},
+    {"SBC A,IXH", "DD 9C"},
+    {"SBC A,IXL", "DD 9D"},
+    {"AND IXH", "DD A4"},
+    {"AND IXL", "DD A5"},
+    {"XOR IXH", "DD AC"},
+    {"XOR IXL", "DD AD"},
+    {"OR IXH", "DD B4"},
+    {"OR IXL", "DD B5"},
+    {"CP IXH", "DD BC"},
+    {"CP IXL", "DD BD"},
+    {"LD IYH,B", "FD 60"},
+    {"LD IYH,C", "FD 61"},
+    {"LD IYH,D", "FD 62"},
+    {"LD IYH,E", "FD 63"},
+    {"LD IYH,IYH", "FD 64"},
+    {"LD IYH,IYL", "FD 65"},
+    {"LD IYH,A", "FD 67"},
+    {"LD IYL,B", "FD 68"},
+    {"LD IYL,C", "FD 69"},
+    {"LD IYL,D", "FD 6A"},
+    {"LD IYL,E", "FD 6B"},
+    {"LD IYL,IYH", "FD 6C"},
+    {"LD IYL,IYL", "FD 6D"},
+    {"LD IYL,A", "FD 6F"},
+    {"LD B,IYH", "FD 44"},
+    {"LD B,IYL", "FD 45"},
+    {"LD C,IYH", "FD 4C"},
+    {"LD C,IYL", "FD 4D"},
+    {"LD D,IYH", "FD 54"},
+    {"LD D,IYL", "FD 55"},
+    {"LD E,IYH", "FD 5C"},
+    {"LD E,IYL", "FD 5D"},
+    {"LD A,IYH", "FD 7C"},
+    {"LD A,IYL", "FD 7D"},
+    {"LD IYH,5AH", "FD 26 5A"},
+    {"LD IYL,0A5H", "FD 2E A5"},
+    {"INC IYH", "FD 24"},
+    {"DEC IYH", "FD 25"},
+    {"INC IYL", "FD 2C"},
+    {"DEC IYL", "FD 2D"},
+    {"ADD A,IYH", "FD 84"},
+    {"ADD A,IYL", "FD 85"},
+    {"ADC A,IYH", "FD 8C"},
+    {"ADC A,IYL", "FD 8D"},
+    {"SUB IYH", "FD 94"},
+    {"SUB IYL", "FD 95"},
+    {"SBC A,IYH", "FD 9C"},
+    {"SBC A,IYL", "FD 9D"},
+    {"AND IYH", "FD A4"},
+    {"AND IYL", "FD A5"},
+    {"XOR IYH", "FD AC"},
+    {"XOR IYL", "FD AD"},
+    {"OR IYH", "FD B4"},
+    {"OR IYL", "FD B5"},
+    {"CP IYH", "FD BC"},
+    {"CP IYL", "FD BD"},
+    {"SLL B", "CB 30"},
+    {"SLL C", "CB 31"},
+    {"SLL D", "CB 32"},
+    {"SLL E", "CB 33"},
+    {"SLL H", "CB 34"},
+    {"SLL L", "CB 35"},
+    {"SLL (HL)", "CB 36"},
+    {"SLL A", "CB 37"},
+    {"SLL (IX+5)", "DD CB 05 36"},
+    {"SLL (IX)", "DD CB 00 36"},
+    {"SLL (IY+-3)", "FD CB FD 36"},
+    {"SL1 B", "CB 30"},
+    {"SL1 (HL)", "CB 36"},
+    {"SL1 (IY+7)", "FD CB 07 36"},
+    {"IN F,(C)", "ED 70"},
+    {"OUT (C),0", "ED 71"},
+};
+
+// Displacements written with a minus sign, in every instruction that takes
+// an indexed operand.
+const std::vector<Form> minus_displacements = {
+    {"LD B,(IX-1)", "DD 46 FF"},
+    {"LD C,(IX-1)", "DD 4E FF"},
+    {"LD D,(IX-1)", "DD 56 FF"},
+    {"LD E,(IX-1)", "DD 5E FF"},
+    {"LD H,(IX-1)", "DD 66 FF"},
+    {"LD L,(IX-1)", "DD 6E FF"},
+    {"LD A,(IX-1)", "DD 7E FF"},
+    {"LD (IX-2),B", "DD 70 FE"},
+    {"LD (IX-2),C", "DD 71 FE"},
+    {"LD (IX-2),D", "DD 72 FE"},
+    {"LD (IX-2),E", "DD 73 FE"},
+    {"LD (IX-2),H", "DD 74 FE"},
+    {"LD (IX-2),L", "DD 75 FE"},
+    {"LD (IX-2),A", "DD 77 FE"},
+    {"LD (IX-3),0A5H", "DD 36 FD A5"},
+    {"ADD A,(IX-4)", "DD 86 FC"},
+    {"ADC A,(IX-4)", "DD 8E FC"},
+    {"SUB (IX-4)", "DD 96 FC"},
+    {"SBC A,(IX-4)", "DD 9E FC"},
+    {"AND (IX-4)", "DD A6 FC"},
+    {"XOR (IX-4)", "DD AE FC"},
+    {"OR (IX-4)", "DD B6 FC"},
+    {"CP (IX-4)", "DD BE FC"},
+    {"INC (IX-5)", "DD 34 FB"},
+    {"DEC (IX-5)", "DD 35 FB"},
+    {"RLC (IX-6)", "DD CB FA 06"},
+    {"RRC (IX-6)", "DD CB FA 0E"},
+    {"RL (IX-6)", "DD CB FA 16"},
+    {"RR (IX-6)", "DD CB FA 1E"},
+    {"SLA (IX-6)", "DD CB FA 26"},
+    {"SRA (IX-6)", "DD CB FA 2E"},
+    {"SLL (IX-6)", "DD CB FA 36"},
+    {"SRL (IX-6)", "DD CB FA 3E"},
+    {"BIT 7,(IX-7)", "DD CB F9 7E"},
+    {"SET 0,(IX-8)", "DD CB F8 C6"},
+    {"RES 3,(IX-9)", "DD CB F7 9E"},
+    {"LD A,(IY-1)", "FD 7E FF"},
+    {"LD (IY-2),E", "FD 73 FE"},
+    {"LD (IY-3),12H", "FD 36 FD 12"},
+    {"CP (IY-4)", "FD BE FC"},
+    {"INC (IY-5)", "FD 34 FB"},
+    {"SRL (IY-6)", "FD CB FA 3E"},
+    {"BIT 2,(IY-7)", "FD CB F9 56"},
+    {"LD A,(IX-128)", "DD 7E 80"},
+    {"LD (IY-128),B", "FD 70 80"},
+};
+
+// The displacement is the value of all that follows the index register.
+const std::vector<Form> minus_spellings = {
+    {"LD (IX-1),A", "DD 77 FF"},
+    {"LD A,(IX-1+2)", "DD 7E 01"},
+    {"LD A,(IX-2*3)", "DD 7E FA"},
+    {"LD A,(IX-(1+2))", "DD 7E FD"},
+    {"LD A,(IX - 1)", "DD 7E FF"},
+    {"LD A,(IX -1)", "DD 7E FF"},
+    {"ld a,(iy-1)", "FD 7E FF"},
+    {"LD A,(IX-0)", "DD 7E 00"},
+    {"LD (IY-10H),0", "FD 36 F0 00"},
+    {"SET 1,(IY-1+1)", "FD CB 00 CE"},
+    {"IN (C)", "ED 70"},
+    {"in f,(c)", "ED 70"},
+    {"SL1 A", "CB 37"},
+    {"ld ixh,a", "DD 67"},
+    {"Add A,iYl", "FD 85"},
+};
+
 // ---- Assembly in blocks ----
 
 struct Outcome {
@@ -1013,8 +1197,8 @@ std::vector<std::string> texts(const std::vector<Form>& v) {
 // ---- The independent disassembler ----
 
 // Lower case, no blanks, numbers in decimal, (IX+-d) as (ix-d), zero
-// displacement and "$+0" dropped: the spellings of source and disassembly
-// meet here.
+// displacement and "$+0" dropped, SLL and SL1 as sli, IN (C) as in f,(c):
+// the spellings of source and disassembly meet here.
 std::string normal(std::string_view s) {
     std::string t;
     for (char c : s) {
@@ -1044,24 +1228,30 @@ std::string normal(std::string_view s) {
     replace("(ix+0)", "(ix)");
     replace("(iy+0)", "(iy)");
     replace("$+0", "$");
+    if (u.rfind("sll", 0) == 0 || u.rfind("sl1", 0) == 0) u.replace(0, 3, "sli");
+    if (u == "in(c)") u = "inf,(c)";
     return u;
 }
 
 // Assembles the statements into a binary image and returns z80dasm's
-// disassembly, one instruction a line.
+// disassembly (undocumented instructions included), one instruction a line.
 std::vector<std::string> disassemble(const std::vector<std::string>& stmts) {
     std::string src;
     for (const auto& s : stmts) src += " " + s + "\n";
-    auto r = assemble(src, {"-b"});
+    // z80dasm gives the last instruction of an image as bytes when it has
+    // fewer than four: a NOP ends the image and is dropped again.
+    auto r = assemble(src + " NOP\n", {"-b"});
     EXPECT_NE(r.out.find("No error(s) found"), std::string::npos) << r.out;
     std::istringstream in(
-        vorntest::run_disassembler("z80dasm -g 0 -o t.txt t.bin 2>/dev/null", r.bin, "t.txt"));
+        vorntest::run_disassembler("z80dasm -u -g 0 -o t.txt t.bin 2>/dev/null", r.bin, "t.txt"));
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) {
         std::string n = normal(l);
         if (n.empty() || n.rfind("org", 0) == 0 || n == "end") continue;
         lines.push_back(l);
     }
+    EXPECT_FALSE(lines.empty() || normal(lines.back()) != "nop") << "the image ends in the NOP";
+    if (!lines.empty()) lines.pop_back();
     return lines;
 }
 
@@ -1087,6 +1277,72 @@ TEST(Z80Forms, EveryDocumentedFormHasItsPublishedBytes) {
 TEST(Z80Forms, DisassemblerReadsBackEveryForm) {
     if (!vorntest::tool_ready("z80dasm", "z80dasm")) return;
     expect_round_trip(texts(forms));
+}
+
+// ---- Undocumented forms and minus displacements ----
+
+std::vector<Form> operator+(std::vector<Form> a, const std::vector<Form>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(Z80Undocumented, EveryFormHasItsPublishedBytes) {
+    const auto all = undocumented + minus_displacements + minus_spellings;
+    auto out = run_blocks(texts(all));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(out[i].bytes, all[i].bytes) << all[i].text;
+        EXPECT_EQ(out[i].letter, ' ') << all[i].text;
+        EXPECT_TRUE(out[i].marker) << all[i].text << ": emitted " << out[i].emitted << ", pc advanced "
+                                   << out[i].advance;
+    }
+}
+
+TEST(Z80Undocumented, DisassemblerReadsBackEveryForm) {
+    if (!vorntest::tool_ready("z80dasm", "z80dasm")) return;
+    expect_round_trip(texts(undocumented + minus_displacements));
+}
+
+// GNU as for the Z80, told to take the undocumented forms, assembles the same
+// statements to the same bytes.
+TEST(Z80Undocumented, GnuAssemblerAgrees) {
+    if (!vorntest::tool_ready("z80-unknown-coff-as", "binutils-z80")) return;
+    const auto all = undocumented + minus_displacements + minus_spellings;
+    const std::string src = vorntest::source_of(all);
+    // The source goes in as the image file: GNU as reads t.bin as its input.
+    std::string dump = vorntest::run_disassembler(
+        "z80-unknown-coff-as -march=z80+xyhl+infc+outc0+sli -o t.o t.bin && "
+        "z80-unknown-coff-objcopy -O binary t.o g.bin && od -An -v -tx1 g.bin > g.txt",
+        std::vector<std::uint8_t>(src.begin(), src.end()), "g.txt");
+    std::vector<std::uint8_t> theirs;
+    std::istringstream in(dump);
+    for (std::string b; in >> b;) theirs.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
+    std::size_t at = 0;
+    for (const auto& f : all) {
+        std::size_t n = vorntest::parse_bytes(f.bytes).size();
+        std::vector<std::uint8_t> got;
+        for (std::size_t i = at; i < at + n && i < theirs.size(); ++i) got.push_back(theirs[i]);
+        EXPECT_EQ(to_hex(got), f.bytes) << f.text;
+        at += n;
+    }
+    EXPECT_EQ(theirs.size(), at);
+}
+
+// The halves are register names in the places of 8-bit operands; where a
+// value or an address stands, a symbol of that name is still read.
+TEST(Z80Undocumented, HalvesAreRegisterNamesOnlyWhereRegistersStand) {
+    auto r = assemble("IXH EQU 5\n LD A,IXH\n LD HL,IXH\n DB IXH\n JP IXH\n LD A,(IX+IXH)\n", {"-l"});
+    EXPECT_EQ(to_hex(vorntest::hex_data(r.hex)), "DD 7C 21 05 00 05 C3 05 00 DD 7E 05");
+    EXPECT_NE(r.out.find("No error(s) found"), std::string::npos) << r.lst;
+}
+
+// A displacement defined later: the range is judged on pass 2.
+TEST(Z80Undocumented, ForwardDisplacement) {
+    auto r = assemble(" LD A,(IX-N)\n LD (IY-M),A\nN EQU 4\nM EQU 129\n", {"-l"});
+    EXPECT_EQ(to_hex(vorntest::hex_data(r.hex)), "DD 7E FC FD 77 7F");
+    auto lines = vorntest::listing_lines(r.lst);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0][0], ' ');
+    EXPECT_EQ(lines[1][0], 'O');
 }
 
 // Spellings the source language allows beside the Zilog ones.
@@ -1169,8 +1425,11 @@ TEST(Z80Operands, NamesNeedATerminator) {
         // A register name at the very end of a file without a line end.
         {" LD A,B", nullptr, 'U'},
         {" RET Z;x\n", "C9", 'X'},
-        // (IX-5) is not an indexed operand (negative displacements are +-5).
-        {" LD A,(IX-5)\n", nullptr, 'U'},
+        // "-" ends the indexed operands only (the displacement's sign): B-1
+        // is a value, and so is a symbol that begins with a register name.
+        {" LD A,(IX-5)\n", "DD 7E FB", ' '},
+        {"B EQU 3\n LD A,B-1\n", "3E 02", ' '},
+        {"IXH1 EQU 5\n LD A,IXH1\n", "3E 05", ' '},
     };
     for (const auto& c : cases) {
         auto r = assemble(c.source, {"-l"});
@@ -1229,6 +1488,15 @@ TEST(Z80Faults, ValuesOutOfRange) {
         {"CP 1234H", "FE 34", 'O'},
         {"ADC A,256", "CE 00", 'O'},
         {"LD (IX+1),300", "DD 36 01 2C", 'O'},
+        {"LD A,(IX-129)", "DD 7E 7F", 'O'},
+        {"LD A,(IX-200)", "DD 7E 38", 'O'},
+        {"LD (IY-1-128),A", "FD 77 7F", 'O'},
+        {"RES 0,(IX-300)", "DD CB D4 86", 'O'},
+        {"SLL (IY-1000H)", "FD CB 00 36", 'O'},
+        {"LD (IX-1),300", "DD 36 FF 2C", 'O'},
+        {"LD (IX-1),-129", "DD 36 FF 7F", 'O'},
+        {"OUT (C),1", "ED 71", 'V'},
+        {"OUT (C),", "ED 71", 'V'},
         {"IN A,(100H)", "DB 00", 'O'},
         {"OUT (1FFH),A", "D3 FF", 'O'},
         {"OUT 200H,A", "D3 00", 'O'},
@@ -1288,6 +1556,40 @@ TEST(Z80Faults, FormsOutsideTheSetAreFlagged) {
         {"IN (HL),(C)", "ED 70", 'R'},
         {"OUT (C),(HL)", "ED 71", 'R'},
         {"RL (C)", "CB 11", 'R'},
+        // Index halves beside H, L, memory or the other index register's
+        // halves; in places that take no register H or L behind a prefix.
+        {"LD H,IXH", "DD 64", 'R'},
+        {"LD IXL,L", "DD 6D", 'R'},
+        {"LD IYH,H", "FD 64", 'R'},
+        {"LD L,IYL", "FD 6D", 'R'},
+        {"LD IXH,(HL)", "DD 66", 'R'},
+        {"LD (HL),IXL", "DD 75", 'R'},
+        {"LD IXH,IYL", "DD 65", 'R'},
+        {"LD IYL,IXH", "FD 6C", 'R'},
+        {"LD IXH,(IX+1)", "DD 66 01", 'R'},
+        {"LD IYL,(IX+1)", "DD 6E 01", 'R'},
+        {"LD (IY+1),IYL", "FD 75 01", 'R'},
+        {"LD (IX-1),IYH", "DD 74 FF", 'R'},
+        {"LD IXH,(1234H)", "3A 34 12", 'R'},
+        {"LD IXH,I", "ED 57", 'R'},
+        {"ADD IXH,A", "DD 80", 'R'},
+        {"ADD A,IXH,IXL", "DD 84", 'X'},
+        {"RL IXH", "CB 14", 'R'},
+        {"SLL IYL", "CB 35", 'R'},
+        {"BIT 0,IXL", "CB 45", 'R'},
+        {"SET 7,IYH", "CB FC", 'R'},
+        {"PUSH IXH", "DD E5", 'R'},
+        {"OUT (C),IXH", "ED 61", 'R'},
+        {"IN IXH,(C)", "ED 60", 'R'},
+        {"OUT (12H),IXL", "D3 12", 'R'},
+        {"LD (1234H),IYH", "32 34 12", 'R'},
+        {"EX IXH,A", "DD E3", 'R'},
+        {"JP (IX-1)", "E9", 'R'},
+        // IN F,(C) and OUT (C),0 take no other operands.
+        {"IN F,5", "ED 70", 'R'},
+        {"IN F", "ED 70", 'R'},
+        {"IN (C),5", "ED 48", 'R'},
+        {"OUT (C),(0)", "ED 71", 'R'},
         // A value where memory is named.
         {"ADD A,(12H)", "C6 12", 'R'},
         {"AND (5)", "E6 05", 'R'},
@@ -1333,7 +1635,7 @@ TEST(Z80Lengths, BytesEmittedEqualPcAdvanceForEveryRow) {
         "INDR", "INI",  "INIR", "JP",   "JR",   "LD",  "LDD",  "LDDR", "LDI",  "LDIR", "NEG",  "NOP",
         "OR",   "OTDR", "OTIR", "OUT",  "OUTD", "OUTI", "POP", "PUSH", "RES",  "RET",  "RETI", "RETN",
         "RL",   "RLA",  "RLC",  "RLCA", "RLD",  "RR",  "RRA",  "RRC",  "RRCA", "RRD",  "RST",  "SBC",
-        "SCF",  "SET",  "SLA",  "SRA",  "SRL",  "SUB", "XOR",
+        "SCF",  "SET",  "SLA",  "SRA",  "SRL",  "SUB", "XOR",  "SLL",  "SL1",
     };
     const std::vector<std::string> operands = {
         "",           "A",           "B",          "(HL)",        "(IX+5)",       "(IY)",
@@ -1351,6 +1653,9 @@ TEST(Z80Lengths, BytesEmittedEqualPcAdvanceForEveryRow) {
         "3,(IX+5)",   "3,(HL)",      "8,B",        "7,5",         "38H",          "2",
         "(IX-5)",     "(IX+5",       "IX+5",       "A,",          "(HL",          "BC,DE",
         "(HL),A,B",   "AF',AF",      "C,$",        "M,1234H",     "HL,(SP)",      "1,(C)",
+        "IXH",        "IYL",         "A,IXL",      "IXH,IXL",     "IXH,IYL",      "IXH,5",
+        "B,IYH",      "IXH,(IX+1)",  "(IX-7)",     "(IY-3),B",    "3,(IX-2)",     "A,(IY-1)",
+        "F,(C)",      "(C),0",       "(C),IXH",    "IXH,(C)",     "F",            "(C)",
     };
     std::vector<std::string> stmts;
     for (const auto& m : mnemonics)

@@ -42,13 +42,17 @@ struct Row {
     int cls;
 };
 
-constexpr std::array<Row, 80> optab{{
+// The documented set and the ten undocumented instructions the 8085
+// executes (ARHL, DSUB, JK/JX5, JNK/JNX5, LDHI, LDSI, LHLX, RDEL, RSTV, SHLX),
+// in alphabetical order.
+constexpr std::array<Row, 92> optab{{
     {"ACI", 0xCE, C_BYTE},
     {"ADC", 0x88, C_SRC},
     {"ADD", 0x80, C_SRC},
     {"ADI", 0xC6, C_BYTE},
     {"ANA", 0xA0, C_SRC},
     {"ANI", 0xE6, C_BYTE},
+    {"ARHL", 0x10, C_NONE},
     {"CALL", 0xCD, C_WORD},
     {"CC", 0xDC, C_WORD},
     {"CM", 0xFC, C_WORD},
@@ -67,23 +71,31 @@ constexpr std::array<Row, 80> optab{{
     {"DCR", 0x05, C_DST},
     {"DCX", 0x0B, C_PAIR | PAIR_SP},
     {"DI", 0xF3, C_NONE},
+    {"DSUB", 0x08, C_NONE},
     {"EI", 0xFB, C_NONE},
     {"HLT", 0x76, C_NONE},
     {"IN", 0xDB, C_BYTE},
     {"INR", 0x04, C_DST},
     {"INX", 0x03, C_PAIR | PAIR_SP},
     {"JC", 0xDA, C_WORD},
+    {"JK", 0xFD, C_WORD},
     {"JM", 0xFA, C_WORD},
     {"JMP", 0xC3, C_WORD},
     {"JNC", 0xD2, C_WORD},
+    {"JNK", 0xDD, C_WORD},
+    {"JNX5", 0xDD, C_WORD},
     {"JNZ", 0xC2, C_WORD},
     {"JP", 0xF2, C_WORD},
     {"JPE", 0xEA, C_WORD},
     {"JPO", 0xE2, C_WORD},
+    {"JX5", 0xFD, C_WORD},
     {"JZ", 0xCA, C_WORD},
     {"LDA", 0x3A, C_WORD},
     {"LDAX", 0x0A, C_PAIR | PAIR_BD},
+    {"LDHI", 0x28, C_BYTE},
+    {"LDSI", 0x38, C_BYTE},
     {"LHLD", 0x2A, C_WORD},
+    {"LHLX", 0xED, C_NONE},
     {"LXI", 0x01, C_PAIRWORD | PAIR_SP},
     {"MOV", 0x40, C_DSTSRC | NOT_MM},
     {"MVI", 0x06, C_DSTBYTE},
@@ -97,6 +109,7 @@ constexpr std::array<Row, 80> optab{{
     {"RAL", 0x17, C_NONE},
     {"RAR", 0x1F, C_NONE},
     {"RC", 0xD8, C_NONE},
+    {"RDEL", 0x18, C_NONE},
     {"RET", 0xC9, C_NONE},
     {"RIM", 0x20, C_NONE},
     {"RLC", 0x07, C_NONE},
@@ -108,10 +121,12 @@ constexpr std::array<Row, 80> optab{{
     {"RPO", 0xE0, C_NONE},
     {"RRC", 0x0F, C_NONE},
     {"RST", 0xC7, C_RST},
+    {"RSTV", 0xCB, C_NONE},
     {"RZ", 0xC8, C_NONE},
     {"SBB", 0x98, C_SRC},
     {"SBI", 0xDE, C_BYTE},
     {"SHLD", 0x22, C_WORD},
+    {"SHLX", 0xD9, C_NONE},
     {"SIM", 0x30, C_NONE},
     {"SPHL", 0xF9, C_NONE},
     {"STA", 0x32, C_WORD},
@@ -124,6 +139,13 @@ constexpr std::array<Row, 80> optab{{
     {"XRI", 0xEE, C_BYTE},
     {"XTHL", 0xE3, C_NONE},
 }};
+
+// Sorted, without a name twice.
+static_assert([] {
+    for (std::size_t i = 1; i < optab.size(); ++i)
+        if (!(optab[i - 1].name < optab[i].name)) return false;
+    return true;
+}());
 
 // Spelling of the last register pair read, for the row's operand checks.
 enum class Pair { B, D, H, SP, PSW, A, BAD };

@@ -43,7 +43,7 @@ struct Row {
     std::uint32_t cls;
 };
 
-constexpr std::array<Row, 67> optab{{
+constexpr std::array<Row, 69> optab{{
     {"CCF", 0x3F, K_NONE},   {"CPL", 0x2F, K_NONE},   {"DAA", 0x27, K_NONE},
     {"DI", 0xF3, K_NONE},    {"EI", 0xFB, K_NONE},    {"EXX", 0xD9, K_NONE},
     {"HALT", 0x76, K_NONE},  {"NOP", 0x00, K_NONE},   {"RLA", 0x17, K_NONE},
@@ -53,6 +53,7 @@ constexpr std::array<Row, 67> optab{{
     {"SUB", 0x90, K_ALU},    {"XOR", 0xA8, K_ALU},    {"RL", 0x10, K_ROT},
     {"RLC", 0x00, K_ROT},    {"RR", 0x18, K_ROT},     {"RRC", 0x08, K_ROT},
     {"SLA", 0x20, K_ROT},    {"SRA", 0x28, K_ROT},    {"SRL", 0x38, K_ROT},
+    {"SLL", 0x30, K_ROT},    {"SL1", 0x30, K_ROT},
     {"JR", 0x18, K_JR},      {"CALL", 0xC4, K_JPCALL}, {"JP", 0xC2, K_JPCALL},
     {"BIT", 0x40, K_BITOP},  {"RES", 0x80, K_BITOP},  {"SET", 0xC0, K_BITOP},
     {"RST", 0xC7, K_RST},    {"CPD", 0xA9, K_ED},     {"CPDR", 0xB9, K_ED},
@@ -73,15 +74,17 @@ constexpr std::array<Row, 67> optab{{
 constexpr int OP_LD = 0x40, OP_ADD = 0x80, OP_ADC = 0x88, OP_EX = 0xE3, OP_IN = 0xDB, OP_OUT = 0xD3;
 constexpr int OP_JR = 0x18, OP_JP = 0xC2, OP_CALL = 0xC4, OP_IM = 0x46;
 constexpr int OP_INC = 0x04, OP_DEC = 0x05;
+constexpr int OP_IN_F = 0x70, OP_OUT_0 = 0x71;  // IN F,(C) and OUT (C),0 behind ED
 
 constexpr int NOREG = 8;  // bytreg, wrdreg: nothing recognised
 constexpr int NOCOND = 8;
 
 // ---- Operand names ----
 
-// What the last bytreg read: a register (codes 0-7, (HL) 6), an indexed
-// operand, (C), or one of the names that imply a whole LD instruction.
-enum class K8 { none, reg, index, cind, i, r, bcind, deind, i_a, r_a, bc_a, de_a };
+// What the last bytreg read: a register (codes 0-7, (HL) 6), an index
+// register half, an indexed operand, (C), or one of the names that imply a
+// whole LD instruction.
+enum class K8 { none, reg, half, index, cind, i, r, bcind, deind, i_a, r_a, bc_a, de_a };
 
 struct Name8 {
     std::string_view name;
@@ -89,14 +92,17 @@ struct Name8 {
     K8 kind;
 };
 
-constexpr std::array<Name8, 19> reg8{{
+// An index half is H or L (code 4 or 5) behind the index register's prefix:
+// 0x1n for IX, 0x2n for IY, as the indexed operands.
+constexpr std::array<Name8, 23> reg8{{
     {"B", 0, K8::reg},       {"C", 1, K8::reg},       {"D", 2, K8::reg},
     {"E", 3, K8::reg},       {"H", 4, K8::reg},       {"L", 5, K8::reg},
     {"(HL)", 6, K8::reg},    {"(IX", 0x16, K8::index}, {"(IY", 0x26, K8::index},
     {"A", 7, K8::reg},       {"I,A", 0, K8::i_a},     {"I", 0, K8::i},
     {"R,A", 0, K8::r_a},     {"R", 0, K8::r},         {"(BC),A", 0, K8::bc_a},
     {"(BC)", 0, K8::bcind},  {"(DE),A", 0, K8::de_a}, {"(DE)", 0, K8::deind},
-    {"(C)", 9, K8::cind},
+    {"(C)", 9, K8::cind},    {"IXH", 0x14, K8::half}, {"IXL", 0x15, K8::half},
+    {"IYH", 0x24, K8::half}, {"IYL", 0x25, K8::half},
 }};
 
 enum class K16 { none, bc, de, hl, sp, af, ix, iy, spind };
@@ -112,8 +118,9 @@ constexpr std::array<Name16, 8> reg16{{
     {"AF", 3, K16::af}, {"IX", 0x12, K16::ix}, {"IY", 0x22, K16::iy}, {"(SP)", 9, K16::spind},
 }};
 
-constexpr std::array<std::string_view, 15> size1{"B",   "C",   "D",   "E",    "H",    "L", "I",  "R",
-                                                 "(HL)", "(IX", "(IY", "(BC)", "(DE)", "A", "(C)"};
+constexpr std::array<std::string_view, 19> size1{"B",    "C",    "D",   "E",   "H",   "L",   "I",
+                                                 "R",    "(HL)", "(IX", "(IY", "(BC)", "(DE)", "A",
+                                                 "(C)",  "IXH",  "IXL", "IYH", "IYL"};
 constexpr std::array<std::string_view, 8> size2{"BC", "DE", "HL", "SP", "AF", "IX", "IY", "(SP)"};
 constexpr std::array<std::string_view, 8> conds{"NZ", "Z", "NC", "C", "PO", "PE", "P", "M"};
 
@@ -131,7 +138,10 @@ bool hl_like(int code) { return code != NOREG && (code & 3) == 2; }
 
 bool is_term(int c) { return c == ',' || c == '+' || c == ')' || (c != 0 && is_white(c)); }
 
-// The name at cptr, followed by a terminator; cptr does not move.
+bool is_index_name(std::string_view name) { return name == "(IX" || name == "(IY"; }
+
+// The name at cptr, followed by a terminator (for an indexed operand also
+// "-", the sign of its displacement); cptr does not move.
 bool nmatch(std::string_view name) {
     const char* p = cptr;
     for (char c : name) {
@@ -139,7 +149,8 @@ bool nmatch(std::string_view name) {
         if (u != c) return false;  // also at the end of the text: no name holds a NUL
         ++p;
     }
-    return is_term(static_cast<signed char>(*p));
+    int next = static_cast<signed char>(*p);
+    return is_term(next) || (next == '-' && is_index_name(name));
 }
 
 // The same test; on success cptr passes the name.
@@ -178,6 +189,9 @@ void close_paren() {
         error |= ERR_SYNTAX;
 }
 
+// The prefix of an indexed operand or index half by its code (0x1n IX, 0x2n IY).
+std::uint8_t index_prefix(int code) { return (code & 0xF0) == 0x10 ? 0xDD : 0xFD; }
+
 // After "(IX" or "(IY": prefix, displacement, format, length.
 int indexed(std::uint8_t prefix, int code) {
     if (prebyte == 0xCB) {
@@ -190,9 +204,15 @@ int indexed(std::uint8_t prefix, int code) {
     prebyte = prefix;
     whitespace();
     byte = 0;
-    if (getchr(0) == '+') {
-        ++cptr;
-        int d = expression();
+    int sign = getchr(0);
+    if (sign == '+' || sign == '-') {
+        int d;
+        if (sign == '+') {
+            ++cptr;
+            d = expression();
+        } else {
+            d = expression_after(0);  // all that follows the register: (IX-1+2) is (IX+1)
+        }
         if (d > 0x7F && d < 0xFF80) error |= ERR_BYTE;
         byte = static_cast<std::uint16_t>(d & 0xFF);
     }
@@ -215,7 +235,15 @@ int bytreg_try() {
         k8 = n.kind;
         switch (n.kind) {
         case K8::index:
-            return indexed(n.code == 0x16 ? 0xDD : 0xFD, n.code);
+            return indexed(index_prefix(n.code), n.code);
+        case K8::half:
+            // After a prefix of its own (CB, ED) or of the first operand the
+            // prefix stands: the encoder flags the combination.
+            if (prebyte == 0) {
+                prebyte = index_prefix(n.code);
+                operand_type = FMT_PRE;
+            }
+            break;
         case K8::i_a:
         case K8::i:
         case K8::r_a:
@@ -330,6 +358,16 @@ void port_form(int port) {
     setlen(2);
 }
 
+// Whether the second 8-bit operand goes with the first: an index half only
+// with B, C, D, E, A or a half of the same index register. Behind the prefix
+// H, L and (HL) would be read as the half, and a half beside memory as H or L.
+bool halves_fit(int r1, K8 k1, int r2, K8 k2) {
+    auto plain = [](int r, K8 k) { return k == K8::reg && (r < 4 || r == 7); };
+    if (k1 == K8::half) return k2 == K8::half ? (r1 & 0xF0) == (r2 & 0xF0) : plain(r2, k2);
+    if (k2 == K8::half) return plain(r1, k1);
+    return true;
+}
+
 // ---- One-operand handlers ----
 
 void reladdr() {
@@ -381,6 +419,7 @@ void calljump() {
 
 void onebytereg() {
     whitespacec();
+    const bool cb = prebyte == 0xCB;  // no index half under the CB prefix
     int r = bytreg_try();
     opcode |= r & 7;
     if (r == NOREG) {
@@ -398,7 +437,7 @@ void onebytereg() {
         operand_type = FMT_OPBYTE;
         return;
     }
-    if (k8 != K8::reg && k8 != K8::index) bad();
+    if (k8 != K8::reg && k8 != K8::index && (k8 != K8::half || cb)) bad();
 }
 
 void onereg() {
@@ -407,7 +446,7 @@ void onereg() {
     case SZ_8: {
         int r = bytreg();
         opcode |= (r & 7) << 3;
-        if (!incdec || (k8 != K8::reg && k8 != K8::index)) bad();
+        if (!incdec || (k8 != K8::reg && k8 != K8::index && k8 != K8::half)) bad();
         break;
     }
     case SZ_16: {
@@ -495,12 +534,13 @@ void ld_reg8(int r1, K8 k1) {
     opcode |= (r1 & 7) << 3;
     int r2 = bytreg_try();
     opcode |= r2 & 7;
-    if (k1 != K8::reg) bad();
+    if (k1 != K8::reg && k1 != K8::half) bad();
     if (r2 == NOREG) {
         if (getchr(0) == '(') {
             ++cptr;
             word = static_cast<std::uint16_t>(expression());
             close_paren();
+            prebyte = 0;  // an index half has no such form either
             opcode = 0x3A;
             operand_type = FMT_OPWORD;
             setlen(3);
@@ -508,14 +548,17 @@ void ld_reg8(int r1, K8 k1) {
         } else {
             byte = static_cast<std::uint16_t>(check_byte(expression()));
             opcode = (opcode & 0x38) | 6;
-            operand_type = FMT_OPBYTE;
+            operand_type = k1 == K8::half ? FMT_PREBYTE : FMT_OPBYTE;
             setlen(2);
         }
         return;
     }
+    if (!halves_fit(r1, k1, r2, k8)) bad();
     switch (k8) {
     case K8::reg:
         if (r1 == 6 && r2 == 6) bad();  // would be HALT
+        break;
+    case K8::half:
         break;
     case K8::index:
         if (r1 == 6) bad();
@@ -532,12 +575,25 @@ void ld_reg8(int r1, K8 k1) {
     }
 }
 
+// IN F,(C), also written IN (C): an input that only sets the flags.
+void in_flags() {
+    opcode = OP_IN_F;
+    prebyte = 0xED;
+    prebyte1 = 0;
+    operand_type = FMT_PRE;
+    setlen(1);
+}
+
 void in_reg8(int r1, K8 k1) {
     int r2 = bytreg_try();
     if (k1 == K8::reg && r1 == 7 && r2 == NOREG) {
         byte = static_cast<std::uint16_t>(check_byte(expression()));
         operand_type = FMT_OPBYTE;
         setlen(2);
+        return;
+    }
+    if (k1 == K8::cind && r2 == NOREG && (getchr(0) == 0 || getchr(0) == comment1)) {
+        in_flags();
         return;
     }
     if (k1 != K8::reg || r1 == 6 || k8 != K8::cind) bad();
@@ -555,9 +611,14 @@ void out_reg8(K8 k1) {
         return;
     }
     prebyte = 0xED;
-    int r2 = bytreg();
-    if (k8 != K8::reg || r2 == 6) bad();
-    opcode = 0x41 | (r2 & 7) << 3;
+    int r2 = bytreg_try();
+    if (r2 == NOREG) {
+        if (value() != 0) error |= ERR_VALUE;  // OUT (C),0 takes no other value
+        opcode = OP_OUT_0;
+    } else {
+        if (k8 != K8::reg || r2 == 6) bad();
+        opcode = 0x41 | (r2 & 7) << 3;
+    }
     prebyte = 0xED;
     prebyte1 = 0;
     operand_type = FMT_PRE;
@@ -577,7 +638,7 @@ void alu_reg8(int r1, K8 k1) {
         setlen(2);
         return;
     }
-    if (k8 != K8::reg && k8 != K8::index) bad();
+    if (k8 != K8::reg && k8 != K8::index && k8 != K8::half) bad();
 }
 
 void from_reg8() {
@@ -712,6 +773,13 @@ void from_value() {
 }
 
 void tworeg() {
+    whitespacec();
+    if (base == OP_IN && match("F")) {
+        whitespacec();
+        if (!match("(C)")) bad();
+        in_flags();
+        return;
+    }
     switch (getsize()) {
     case SZ_ADDR:
         to_address();
