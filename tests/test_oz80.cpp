@@ -1690,3 +1690,20 @@ TEST(Z80Example, AssemblesCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte operand over range is listed with all its digits (O); its low byte
+// is emitted. A negative byte in range is listed as its byte.
+TEST(Z80Listing, OverRangeByteKeepsItsDigits) {
+    vorntest::Result r = vorntest::assemble(" LD A,1FFH\n LD (IX+2),1FFH\n IN A,(1FFH)\n LD B,-1\n", {"-l"});
+    auto lines = vorntest::listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, 18), "O00001 0000 3E 1FF") << lines[0];
+    EXPECT_EQ(lines[1].substr(0, 24), "O00002 0002 DD 36 02 1FF") << lines[1];
+    EXPECT_EQ(lines[2].substr(0, 18), "O00003 0006 DB 1FF") << lines[2];
+    EXPECT_EQ(lines[3].substr(0, 17), " 00004 0008 06 FF") << lines[3];
+    EXPECT_EQ(vorntest::to_hex(vorntest::hex_data(r.hex)), "3E FF DD 36 02 FF DB FF 06 FF");
+}
+
+}  // namespace

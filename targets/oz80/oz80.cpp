@@ -346,14 +346,22 @@ int value() {
     return expression();
 }
 
-int immediate() { return check_byte(value()); }
+// A byte operand: an over-range value (O) keeps all its digits for the
+// listing; the object output takes its low byte.
+int byte_operand(int v) {
+    v &= 0xFFFF;
+    int low = check_byte(v);
+    return v > 0xFF && v < 0xFF80 ? v : low;
+}
+
+int immediate() { return byte_operand(value()); }
 
 // IN or OUT outside the instruction set: the two-byte port form.
 void port_form(int port) {
     opcode = base;
     prebyte = 0;
     prebyte1 = 0;
-    byte = static_cast<std::uint16_t>(check_byte(port));
+    byte = static_cast<std::uint16_t>(byte_operand(port));
     operand_type = FMT_OPBYTE;
     setlen(2);
 }
@@ -546,7 +554,7 @@ void ld_reg8(int r1, K8 k1) {
             setlen(3);
             if (r1 != 7) bad();  // only LD A,(nn) exists
         } else {
-            byte = static_cast<std::uint16_t>(check_byte(expression()));
+            byte = static_cast<std::uint16_t>(byte_operand(expression()));
             opcode = (opcode & 0x38) | 6;
             operand_type = k1 == K8::half ? FMT_PREBYTE : FMT_OPBYTE;
             setlen(2);
@@ -587,7 +595,7 @@ void in_flags() {
 void in_reg8(int r1, K8 k1) {
     int r2 = bytreg_try();
     if (k1 == K8::reg && r1 == 7 && r2 == NOREG) {
-        byte = static_cast<std::uint16_t>(check_byte(expression()));
+        byte = static_cast<std::uint16_t>(byte_operand(expression()));
         operand_type = FMT_OPBYTE;
         setlen(2);
         return;
