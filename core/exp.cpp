@@ -14,11 +14,12 @@ int depth;
 
 int upper_at(int n) { return getUchr(n); }
 
-// A word operator: its letters (any case) followed by white space.
+// A word operator: its letters (any case) followed by white space or "(".
 bool word_at(std::string_view w) {
     for (std::size_t i = 0; i < w.size(); ++i)
         if (upper_at(static_cast<int>(i)) != w[i]) return false;
-    return is_white(getchr(static_cast<int>(w.size())));
+    int next = getchr(static_cast<int>(w.size()));
+    return is_white(next) || next == '(';
 }
 
 // A symbolic comparison followed by white space.

@@ -17,6 +17,8 @@ int dwptr;
 int error;
 int rflag;
 int opflag;
+std::vector<std::uint8_t> file_bytes;
+std::string note;
 
 int line, linemax, page, linenum;
 std::string title;
@@ -149,6 +151,9 @@ void emit() {
         case 'w': wrdout(word); break;
         case 'h': bytout(word >> 8), bytout(word); break;
         case '|': brkout(); break;
+        case 'i':
+            for (std::uint8_t b : file_bytes) bytout(b);
+            break;
         case 'd':
             for (int i = 0; i < strptr; ++i) bytout(string[static_cast<std::size_t>(i)]);
             break;
@@ -172,6 +177,7 @@ int bytes_emitted() {
     switch (operand_type) {
     case FMT_DB: return strptr;
     case FMT_DW: return 2 * dwptr;
+    case FMT_INCBIN: return static_cast<int>(file_bytes.size());
     default: return format_length(operand_type);
     }
 }
@@ -187,6 +193,8 @@ void reset_listing() {
     dwrflag.fill(0);
     dwptr = 0;
     error = rflag = opflag = 0;
+    file_bytes.clear();
+    note.clear();
     line = 100;
     linemax = DEFAULT_LINEMAX;
     page = 1;
@@ -210,6 +218,12 @@ void list(std::string_view text, Stream* s) {
         for (const auto& k : error_kinds) {
             if (!(error & k.bit)) continue;
             s->put(k.message);
+            if (!console) ++line;
+        }
+        if (!note.empty()) {
+            s->put("  *** ");
+            s->put(note);
+            s->put('\n');
             if (!console) ++line;
         }
     }

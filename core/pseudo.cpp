@@ -1,5 +1,8 @@
 // Pseudo-operations: data and location, conditional assembly and include
 // files, segments and linkage.
+#include <algorithm>
+#include <cstdio>
+
 #include "vorn.h"
 
 namespace vorn {
@@ -288,6 +291,78 @@ void do_include() {
     include_file(written, upper_case_name(at));
 }
 
+// INCBIN name[,offset[,length]]: the bytes of a file as data.
+void do_incbin() {
+    std::string written = include_name(true);
+    std::string path = find_include(written, "");
+    if (path.empty()) fatal("File not found - ", written);
+    long offset = 0, length = -1;
+    whitespace();
+    if (*cptr == ',') {
+        ++cptr;
+        offset = expression();
+        if (*cptr == ',') {
+            ++cptr;
+            length = expression();
+        }
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) fatal("File not found - ", written);
+    long size = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0) size = 0;
+    if (offset > size) {
+        error |= ERR_VALUE;
+        offset = size;
+    }
+    if (length < 0) length = size - offset;
+    if (length > size - offset) {
+        error |= ERR_VALUE;
+        length = size - offset;
+    }
+    // More bytes than the address space holds cannot all have an address.
+    if (length > ADDRESS_MAX + 1) {
+        error |= ERR_RANGE;
+        length = ADDRESS_MAX + 1;
+    }
+    file_bytes.assign(static_cast<std::size_t>(length), 0);
+    bool ok = std::fseek(f, offset, SEEK_SET) == 0 &&
+              std::fread(file_bytes.data(), 1, file_bytes.size(), f) == file_bytes.size();
+    std::fclose(f);
+    if (!ok) fatal("Unable to read file ", path);
+    strptr = static_cast<int>(std::min<std::size_t>(file_bytes.size(), 4));
+    for (int i = 0; i < strptr; ++i) string[static_cast<std::size_t>(i)] = file_bytes[static_cast<std::size_t>(i)];
+    advance(static_cast<int>(length));
+    operand_type = FMT_INCBIN;
+}
+
+// ASSERT expression[,"message"]: on pass 2 a false expression (bit 0 clear)
+// is an Operand value error, with the message shown under the line.
+void do_assert() {
+    int v = expression();
+    std::string message;
+    if (*cptr == ',') {
+        ++cptr;
+        whitespace();
+        char q = *cptr;
+        if (q == '"' || q == '\'') {
+            ++cptr;
+            while (*cptr != q && !is_line_end(*cptr)) message.push_back(*cptr++);
+            if (*cptr == q)
+                ++cptr;
+            else
+                error |= ERR_SYNTAX;
+        } else {
+            error |= ERR_SYNTAX;
+        }
+    }
+    if (pass == 2 && !(v & 1)) {
+        error |= ERR_VALUE;
+        note = message;
+    }
+    operand_type = FMT_TEXT;
+}
+
 // ---- Segments and linkage ----
 
 void select_segment(int to) {
@@ -428,8 +503,9 @@ int segment() {
 
 namespace {
 
-// The pseudo-operations by code: the code of a row is its 1-based slot.
-constexpr std::array<PseudoOp, 30> pseudo_ops = {{
+// The pseudo-operations by code: the code of a row is its 1-based slot
+// (slots 1 to 30 as the dialect has always had them, extensions after).
+constexpr std::array<PseudoOp, 33> pseudo_ops = {{
     {"IF", do_if, PSEUDO_WHEN_OFF},
     {"ELSE", do_else, PSEUDO_WHEN_OFF},
     {"ENDIF", do_endif, PSEUDO_WHEN_OFF},
@@ -460,6 +536,10 @@ constexpr std::array<PseudoOp, 30> pseudo_ops = {{
     {"CSEG", do_cseg, 0},
     {"DSEG", do_dseg, 0},
     {"TEXT", do_db_defb, 0},
+    // Extensions.
+    {"EXTRN", do_extern, 0},
+    {"INCBIN", do_incbin, 0},
+    {"ASSERT", do_assert, 0},
 }};
 
 constexpr int code_of(std::string_view name) {

@@ -367,6 +367,7 @@ void assemble_line() {
     operand_type = FMT_TEXT;
     error = 0;
     rflag = 0;
+    note.clear();
     byte1 = 0;
     byte = 0;
     ppc = pc;

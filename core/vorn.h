@@ -56,6 +56,7 @@ inline constexpr int FMT_PREDISPIMM = 31; // prebyte, opcode, byte, byte1
 inline constexpr int FMT_DB = 33;         // DB list
 inline constexpr int FMT_DW = 34;         // DW list
 inline constexpr int FMT_SKIP = 35;       // line skipped by conditional assembly
+inline constexpr int FMT_INCBIN = 36;     // INCBIN: the bytes of a file
 inline constexpr int FMT_SPC = 99;        // SPC: no listing line
 inline constexpr int FMT_LIMIT = 100;     // every format code is below this
 
@@ -66,7 +67,8 @@ inline constexpr int FMT_LIMIT = 100;     // every format code is below this
 // word without the blank, 't' the relocation mark, 'd' the first four DB
 // bytes, 'e' the first two DW words; any other character stands as itself.
 // Emission: 'o' 'p' 'q' 'b' 'c' one byte each, 'w' the word low byte first,
-// 'h' the word high byte first, 'd' the DB list, 'e' the DW list, '|' a break.
+// 'h' the word high byte first, 'd' the DB list, 'e' the DW list, 'i' the
+// bytes of a file, '|' a break.
 struct StatementFormat {
     int code;
     bool listed;              // prints a listing line
@@ -74,7 +76,7 @@ struct StatementFormat {
     std::string_view bytes;   // emission
 };
 
-inline constexpr std::array<StatementFormat, 21> statement_formats = {{
+inline constexpr std::array<StatementFormat, 22> statement_formats = {{
     {FMT_TEXT, true, "\t\t\t", ""},
     {FMT_OP, true, "ao\t\t", "o"},
     {FMT_OPBYTE, true, "aob\t", "ob"},
@@ -95,6 +97,7 @@ inline constexpr std::array<StatementFormat, 21> statement_formats = {{
     {FMT_DB, true, "a d", "d"},
     {FMT_DW, true, "a e  ", "e"},
     {FMT_SKIP, true, "a~\t\t", "|"},
+    {FMT_INCBIN, true, "a d", "i"},
     {FMT_SPC, false, "", ""},
 }};
 
@@ -124,7 +127,7 @@ constexpr int format_length(int code) {
     if (i < 0) return 0;
     int n = 0;
     for (char c : statement_formats[static_cast<std::size_t>(i)].bytes)
-        n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == '|') ? 0 : 1;
+        n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == 'i' || c == '|') ? 0 : 1;
     return n;
 }
 
@@ -391,6 +394,8 @@ extern int dwptr;
 extern int error;
 extern int rflag;
 extern int opflag;
+extern std::vector<std::uint8_t> file_bytes;  // INCBIN's bytes
+extern std::string note;  // a line's own message (ASSERT), shown in verbose mode
 
 // ---- Listing (list.cpp) ----
 extern int line, linemax, page, linenum;

@@ -124,7 +124,7 @@ TEST(Evaluator, TableOfCases) {
         {"X(5)", 5, 0},
         {"Y+1", 2, 0},
         {"5 AND NOT 3", 5 & 2, 0x081},  // NOT is a name holding its first use, 0002
-        {"HIGH(1234H)", 0x1234, 0x080},
+        {"HIGH(1234H)", 0x12, 0},  // a word operator before "(" is the operator
         {"NOT 0", 0xFFFF, 0},
         {"~1", 0xFFFE, 0},
         {"6 OR 1", 7, 0},

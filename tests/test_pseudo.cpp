@@ -221,3 +221,86 @@ TEST(SilentFaults, MissingEndifIsAnErrorOfTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forms that sources written for other assemblers use.
+TEST(Extensions, WordOperatorsBeforeAParenthesis) {
+    struct Case {
+        const char* src;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {" DB HIGH(1234H),LOW(1234H),high(0ABCDH)\n", "12 34 AB"},
+        {" DW NOT(0),6 AND(3),6 OR(1),6 XOR(2)\n", "FF FF 02 00 07 00 04 00"},
+        {" DW 7 MOD(4),1 SHL(4),80H SHR(4)\n", "03 00 10 00 08 00"},
+        {" DW 1 EQ(1),1 NE(1),1 LT(2),1 LE(1),2 GT(1),1 GE(2)\n", "FF FF 00 00 FF FF FF FF FF FF 00 00"},
+        // HIGH and LOW take the whole expression after them, as with a blank.
+        {" DB HIGH(1234H)+1\n", "12"},
+    };
+    for (const auto& c : cases) {
+        Result r = assemble(c.src, {"-l"});
+        EXPECT_EQ(r.status, 0) << c.src << r.err;
+        EXPECT_EQ(to_hex(hex_data(r.hex)), c.bytes) << c.src;
+    }
+}
+
+TEST(Extensions, ExtrnIsExtern) {
+    Result a = assemble(" EXTRN E1,E2\n", {"-r", "-s"});
+    Result b = assemble(" EXTERN E1,E2\n", {"-r", "-s"});
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.obj, b.obj);
+    EXPECT_EQ(a.sym, b.sym);
+}
+
+TEST(Extensions, Incbin) {
+    const std::map<std::string, std::string> files = {{"data.bin", std::string("ABC\0EFG", 7)},
+                                                      {"sub/more.bin", "xyz"}};
+    struct Case {
+        const char* src;
+        const char* bytes;
+        char letter;
+    };
+    const Case cases[] = {
+        {" INCBIN data.bin\n DB 1\n", "41 42 43 00 45 46 47 01", ' '},
+        {" INCBIN \"data.bin\",2,3\n", "43 00 45", ' '},
+        {" INCBIN data.bin , 6\n", "47", ' '},
+        {" INCBIN sub/more.bin\n", "78 79 7A", ' '},
+        {" INCBIN data.bin,7\n", "", ' '},
+        // Beyond the file: Operand value error, the bytes that are there.
+        {" INCBIN data.bin,8\n", "", 'V'},
+        {" INCBIN data.bin,5,9\n", "46 47", 'V'},
+        {" INCBIN data.bin junk\n", "41 42 43 00 45 46 47", 'X'},
+    };
+    for (const auto& c : cases) {
+        Result r = assemble(c.src, {"-l"}, files);
+        EXPECT_EQ(to_hex(hex_data(r.hex)), c.bytes) << c.src;
+        EXPECT_EQ(letters(r)[0], c.letter) << c.src;
+    }
+    // Listed as a DB line is; the location counter moves past the bytes.
+    Result r = assemble(" ORG 10H\n INCBIN data.bin\nL: DB 0\n", {"-l", "-s"}, files);
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], " 00002 0010 41 42 43 00  INCBIN data.bin");
+    EXPECT_EQ(lines[2].substr(0, 15), " 00003 0017 00 ");
+    // The binary and relocatable forms carry the bytes too.
+    r = assemble(" INCBIN data.bin\n", {"-b"}, files);
+    EXPECT_EQ(to_hex(r.bin), "41 42 43 00 45 46 47");
+    r = assemble(" INCBIN nope.bin\n", {}, files);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "VORN: File not found - nope.bin\n");
+}
+
+TEST(Extensions, Assert) {
+    Result r = assemble(" ORG 100H\n ASSERT $ EQ 100H\n ASSERT $ EQ 200H,\"not at 200H\"\n ASSERT L EQ 100H\nL: DB 1\n",
+                        {"-l", "-v"});
+    EXPECT_EQ(letters(r), "  V  ");
+    EXPECT_NE(r.lst.find("  *** Operand value error\n  *** not at 200H\n"), std::string::npos) << r.lst;
+    EXPECT_EQ(to_hex(hex_data(r.hex)), "01");  // nothing emitted by ASSERT
+    EXPECT_EQ(r.status, 2);
+    // A forward reference is judged on pass 2 only.
+    r = assemble(" ASSERT L EQ 1\n DB 0\nL: DB 1\n", {"-l"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
