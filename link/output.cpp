@@ -170,7 +170,10 @@ std::string dump(Bytes bytes, std::ostream& out) {
                 const Content& c = m.contents.back();
                 bool inter = e.type == REC_INTERSEG;
                 out << INDENT << fixup_names[e.body[inter ? 1 : 0]];
-                if (e.type != REC_EXTREF) out << ", adds the base of segment " << seg(inter ? e.body[0] : c.seg);
+                if (e.type == REC_EXTREF)
+                    out << ", adds the address of the external";
+                else
+                    out << ", adds the base of segment " << seg(inter ? e.body[0] : c.seg);
                 out << "\n";
                 for (std::size_t i = e.first; i < c.fixups.size(); ++i) {
                     const Fixup& f = c.fixups[i];
