@@ -14,6 +14,10 @@ foreach(prog ${VORN_PROGRAMS})
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME ${prog}.1)
 endforeach()
 
+# The linker, with a page of its own.
+install(TARGETS vornlink RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/vornlink.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs/walkthrough.md)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/walkthrough.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
