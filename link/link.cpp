@@ -106,15 +106,18 @@ std::vector<std::string> link(const std::vector<Module>& modules, const Options&
     prog = Program{};
     prog.base.assign(modules.size(), {});
 
-    // Placement: code, data (from -d or after the code), stack, memory.
+    // Placement: code, data (from -d or after the code), stack, memory; the
+    // first segment that passes FFFFH ends it.
     std::uint32_t at = place(modules, SEG_CODE, opt.code, prog, errors);
-    at = place(modules, SEG_DATA, opt.data ? *opt.data : at, prog, errors);
-    at = place(modules, SEG_STACK, at, prog, errors);
-    place(modules, SEG_MEMORY, at, prog, errors);
-    for (std::size_t i = 0; i < modules.size(); ++i) absolute_areas(modules[i], i, prog);
-    std::stable_sort(prog.areas.begin(), prog.areas.end(),
-                     [](const Area& a, const Area& b) { return a.module < b.module; });
-    check_overlaps(modules, prog, errors);
+    if (errors.empty()) at = place(modules, SEG_DATA, opt.data ? *opt.data : at, prog, errors);
+    if (errors.empty()) at = place(modules, SEG_STACK, at, prog, errors);
+    if (errors.empty()) place(modules, SEG_MEMORY, at, prog, errors);
+    if (errors.empty()) {
+        for (std::size_t i = 0; i < modules.size(); ++i) absolute_areas(modules[i], i, prog);
+        std::stable_sort(prog.areas.begin(), prog.areas.end(),
+                         [](const Area& a, const Area& b) { return a.module < b.module; });
+        check_overlaps(modules, prog, errors);
+    }
 
     // Publics, each name once.
     std::map<std::string, std::vector<std::size_t>> defined;

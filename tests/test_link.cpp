@@ -3,6 +3,7 @@
 // compared with bytes worked out by hand from the record layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -371,6 +372,8 @@ TEST_F(Link, FaultsLeaveNoOutput) {
          {}, 2, "a.obj: code 0000H-0000H overlaps "},
         {"passes FFFFH", {{"a.obj", header("A", 0x20, 0) + modend(0, 0, 0) + eof()}}, {"-c", "0FFF0H"}, 2,
          "a.obj: code segment passes FFFFH (base FFF0H, length 0020H)"},
+        {"data passes FFFFH", {{"a.obj", header("A", 0x20, 0x10) + modend(0, 0, 0) + eof()}}, {"-c", "0FFE0H"}, 2,
+         "a.obj: data segment passes FFFFH (base 10000H, length 0010H)"},
         {"two mains", {{"a.obj", small("A", 1)}, {"b.obj", header("B", 0, 0) + modend(1, 1, 0) + eof()}}, {}, 2,
          "more than one main module: "},
         {"unknown switch", {{"a.obj", good}}, {"-q"}, 1, "unknown switch -q"},
@@ -385,6 +388,7 @@ TEST_F(Link, FaultsLeaveNoOutput) {
         for (const auto& f : c.files) args.push_back(f.first);
         EXPECT_EQ(run(args), c.status);
         EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+        if (c.status == 2) EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;  // one fault, one line
         EXPECT_EQ(err_.rfind("vornlink: ", 0), 0u) << err_;
         if (std::string(c.what) != "unknown switch") {
             EXPECT_FALSE(exists("a.hex"));
