@@ -7,7 +7,8 @@
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #
 # SECONDS_PER_TARGET defaults to 120; TARGET is a program name without its
-# "vorn" (51, z80, ...; default every program the build lists in programs.txt). VORN_FUZZ_FORK=N runs N worker processes per target that go on
+# "vorn" (51, z80, ..., link for vornlink, whose inputs are module files;
+# default every program the build lists in programs.txt). VORN_FUZZ_FORK=N runs N worker processes per target that go on
 # after a finding, to collect every finding of a long run. The corpus grows in build/fuzz/corpus/<target> from run to run;
 # findings are written to build/fuzz/artifacts/<target>/, logs to
 # build/fuzz/logs/.
@@ -67,11 +68,12 @@ fuzz_one() {
   local t=$1
   local corpus="$dir/corpus/$t" art="$dir/artifacts/$t/"
   mkdir -p "$corpus" "$art"
-  local status=0 more=()
+  local status=0 more=() from=$seeds
+  [ "$t" != link ] || from=$root/fuzz/seeds/link  # object modules
   [ "$fork" -eq 0 ] || more=(-fork="$fork" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   "$dir/fuzz/fuzz_vorn$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb="$rss_mb" \
     -max_len="$max_len" -artifact_prefix="$art" -print_final_stats=1 "${more[@]}" \
-    "$corpus" "$seeds" >"$dir/logs/$t.log" 2>&1 || status=$?
+    "$corpus" "$from" >"$dir/logs/$t.log" 2>&1 || status=$?
   local execs
   if [ "$fork" -eq 0 ]; then
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/logs/$t.log" | tail -1)
