@@ -12,12 +12,10 @@ constexpr int MASK16 = 0xFFFF;
 constexpr int MAX_NESTING = 200;  // parenthesis depth; deeper sets Operand value error
 int depth;
 
-int upper_at(int n) { return getUchr(n); }
-
 // A word operator: its letters (any case) followed by white space or "(".
 bool word_at(std::string_view w) {
     for (std::size_t i = 0; i < w.size(); ++i)
-        if (upper_at(static_cast<int>(i)) != w[i]) return false;
+        if (getUchr(static_cast<int>(i)) != w[i]) return false;
     int next = getchr(static_cast<int>(w.size()));
     return is_white(next) || next == '(';
 }

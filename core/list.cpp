@@ -54,13 +54,8 @@ char error_letter() {
 }
 
 void page_header(Stream& s) {
-    s.put("Tessik Assembler\t");
-    s.rjust(title, 50);
-    s.put("\tPage ");
-    s.ljust(std::to_string(page), 3);
-    s.put("\n Line  Addr Object Code\tSource Code\n\n");
-    ++page;
-    line = 3;
+    page_title(s);
+    s.put(" Line  Addr Object Code\tSource Code\n\n");
 }
 
 // A listing line's columns before the source text, put together in place
@@ -182,6 +177,16 @@ int bytes_emitted() {
     }
 }
 
+void page_title(Stream& s) {
+    s.put("Tessik Assembler\t");
+    s.rjust(title, 50);
+    s.put("\tPage ");
+    s.ljust(std::to_string(page), 3);
+    s.put('\n');
+    ++page;
+    line = PAGE_HEADER_LINES;
+}
+
 void reset_listing() {
     operand_type = opcode = 0;
     prebyte = prebyte1 = 0;
@@ -195,7 +200,7 @@ void reset_listing() {
     error = rflag = opflag = 0;
     file_bytes.clear();
     note.clear();
-    line = 100;
+    line = NEW_PAGE;
     linemax = DEFAULT_LINEMAX;
     page = 1;
     linenum = 1;

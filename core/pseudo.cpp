@@ -17,7 +17,7 @@ constexpr int MAX_IF = 8;
 constexpr int SPC_MAX = 0xFFFF;
 std::array<int, MAX_IF> ifnest;
 std::array<SourcePos, MAX_IF> ifpos;  // where each open level was opened
-std::array<int, 5> seg_pc;   // saved location counter per segment (relocatable form)
+std::array<int, SEGMENT_COUNT> seg_pc;   // saved location counter per segment (relocatable form)
 long value_line = -1;        // line whose statement gave its label a value
 int value_pass;
 
@@ -153,6 +153,9 @@ void do_set() {
     operand_type = FMT_VALUE;
 }
 
+// The end record's kind when END names a start address.
+constexpr int END_WITH_START = 0xC0;
+
 void do_end() {
     whitespace();
     word = 0;
@@ -161,7 +164,7 @@ void do_end() {
     if (is_sym(static_cast<unsigned char>(c)) || c == currentpc) {
         word = static_cast<std::uint16_t>(expression());
         operand_type = FMT_ENDSTART;
-        endrcd(0xC0, word);
+        endrcd(END_WITH_START, word);
     } else {
         endrcd(0, 0);
     }

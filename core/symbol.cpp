@@ -172,7 +172,7 @@ char dispm(std::uint32_t flag) {
 
 void dump_sym(Stream& s) {
     if (!s.is_open()) return;
-    line = 100;
+    line = NEW_PAGE;
     int count = 0;
     // Ascending names in byte order, as strcmp compares them; the table no
     // longer changes once the report is written.
@@ -202,18 +202,12 @@ void dump_sym(Stream& s) {
         const Symbol& sym = *p;
         std::string_view name = sym.name;
         if (count % 2 == 0 && line > linemax && linemax != 0) {
-            s.put("Tessik Assembler\t");
-            s.rjust(title, 50);
-            s.put("\tPage ");
-            s.ljust(std::to_string(page), 3);
-            s.put('\n');
+            page_title(s);
             for (int i = 0; i < 2; ++i) {
                 s.rjust("Symbol", 50);
                 s.put(" Addr Flag  Seg Val2 Val3  ");
                 s.put(i == 0 ? "  " : "\n\n");
             }
-            ++page;
-            line = 3;
         }
         s.rjust(name, 50);
         s.put(' ');

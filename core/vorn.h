@@ -400,6 +400,12 @@ extern std::string note;  // a line's own message (ASSERT), shown in verbose mod
 // ---- Listing (list.cpp) ----
 extern int line, linemax, page, linenum;
 extern std::string title;
+// The line count a listing starts with: above the default page length, so
+// that the first line starts a page.
+inline constexpr int NEW_PAGE = 100;
+inline constexpr int PAGE_HEADER_LINES = 3;  // title line, column heading, blank line
+// The first line of a page (title and page number); counts the page.
+void page_title(Stream& s);
 void list(std::string_view text, Stream* s);
 int bytes_emitted();  // by the current statement
 
@@ -414,6 +420,8 @@ void rest_ignored();  // the statement stopped reading on purpose: no leftover c
 // ---- Pseudo-operations (pseudo.cpp) ----
 extern int condflag, ifdepth;
 extern int aseg, cseg, dseg, sseg, mseg;
+// Segments by number: 0 absolute, 1 code, 2 data, 3 stack, 4 memory.
+inline constexpr int SEGMENT_COUNT = 5;
 extern int extern_cnt;
 
 inline constexpr unsigned PSEUDO_WHEN_OFF = 0x1;   // carried out while assembly is off

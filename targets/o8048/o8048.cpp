@@ -99,7 +99,6 @@ void bad() { error |= ERR_REGISTER; }
 
 // ---- Scanning ----
 
-int up(int n) { return getUchr(n); }
 int at(int n) { return getchr(n); }
 
 void skip(int n) {
@@ -111,7 +110,7 @@ bool ends(int n) { return !is_sym(static_cast<unsigned char>(at(n))); }
 
 bool word(std::string_view kw) {
     for (std::size_t i = 0; i < kw.size(); ++i)
-        if (up(static_cast<int>(i)) != kw[i]) return false;
+        if (getUchr(static_cast<int>(i)) != kw[i]) return false;
     return ends(static_cast<int>(kw.size()));
 }
 
@@ -129,12 +128,12 @@ void keyword(std::string_view kw, int tested) {
 
 bool digit_in(int c, char lo, char hi) { return c >= lo && c <= hi; }
 
-bool is_a() { return up(0) == 'A'; }
-bool is_reg() { return up(0) == 'R'; }
-bool is_ind() { return at(0) == '@' && up(1) == 'R'; }
-bool is_port() { return up(0) == 'P'; }
-bool is_bus() { return up(0) == 'B' && up(1) == 'U'; }
-bool is_psw() { return up(0) == 'P' && up(1) == 'S'; }
+bool is_a() { return getUchr(0) == 'A'; }
+bool is_reg() { return getUchr(0) == 'R'; }
+bool is_ind() { return at(0) == '@' && getUchr(1) == 'R'; }
+bool is_port() { return getUchr(0) == 'P'; }
+bool is_bus() { return getUchr(0) == 'B' && getUchr(1) == 'U'; }
+bool is_psw() { return getUchr(0) == 'P' && getUchr(1) == 'S'; }
 
 // A register or port number: the digit at `pos`, within lo to hi, ending the
 // operand; yields its low bits under `mask`.
@@ -240,7 +239,7 @@ void do_reg1(const Op& row) {
             if (!mov) bad();
             keyword("PSW", 2);
             emit1(0xC7);
-        } else if (up(0) == 'T') {
+        } else if (getUchr(0) == 'T') {
             if (!mov) bad();
             keyword("T", 1);
             emit1(0x42);
@@ -266,7 +265,7 @@ void do_reg1(const Op& row) {
             keyword("PSW", 2);
             expect_a();
             emit1(0xD7);
-        } else if (up(0) == 'T') {
+        } else if (getUchr(0) == 'T') {
             keyword("T", 1);
             expect_a();
             emit1(0x62);
@@ -318,10 +317,10 @@ void do_reg3(const Op& row) {
     if (is_a()) {
         keyword("A", 1);
         emit1(row.opcode);
-    } else if (up(0) == 'C') {
+    } else if (getUchr(0) == 'C') {
         keyword("C", 1);
         emit1(row.opcode + 0x70);
-    } else if (up(0) == 'F' && digit_in(at(1), '0', '1')) {
+    } else if (getUchr(0) == 'F' && digit_in(at(1), '0', '1')) {
         bool f1 = at(1) == '1';
         keyword(f1 ? "F1" : "F0", 2);
         emit1(row.opcode + (f1 ? 0x7E : 0x5E));
@@ -332,23 +331,23 @@ void do_reg3(const Op& row) {
 
 void do_sel(const Op& row) {
     whitespace();
-    if (up(0) != 'R' && up(0) != 'M') {
+    if (getUchr(0) != 'R' && getUchr(0) != 'M') {
         reject();
         return;
     }
     int op = row.opcode | ((at(2) & 1) << 4);
-    if (up(0) == 'M') op |= 0x20;
-    if (up(1) != 'B' || !digit_in(at(2), '0', '1') || !ends(3)) bad();
+    if (getUchr(0) == 'M') op |= 0x20;
+    if (getUchr(1) != 'B' || !digit_in(at(2), '0', '1') || !ends(3)) bad();
     skip(3);
     emit1(op);
 }
 
 void do_en(const Op& row) {
     whitespace();
-    if (up(0) == 'I') {
+    if (getUchr(0) == 'I') {
         keyword("I", 1);
         emit1(row.opcode);
-    } else if (up(0) == 'T' && up(1) == 'C') {
+    } else if (getUchr(0) == 'T' && getUchr(1) == 'C') {
         keyword("TCNTI", 2);
         emit1(row.opcode + 0x20);
     } else {
@@ -358,10 +357,10 @@ void do_en(const Op& row) {
 
 void do_strt(const Op& row) {
     whitespace();
-    if (up(0) == 'T') {
+    if (getUchr(0) == 'T') {
         keyword("T", 1);
         emit1(row.opcode + 0x10);
-    } else if (up(0) == 'C' && up(1) == 'N') {
+    } else if (getUchr(0) == 'C' && getUchr(1) == 'N') {
         keyword("CNT", 2);
         emit1(row.opcode);
     } else {
