@@ -21,6 +21,8 @@ output differs.
   trace   the old build's EXTERN trace lines ("do_extern1: ...") on standard output
   faulty  a run in which either build counted faulty lines (only clean sources
           are compared)
+  incl    "File not found - " naming the INCL name as written (case, quotes)
+  lineend a line end added after a last line that had none
 """
 import ast
 import os
@@ -202,7 +204,27 @@ def main():
         a = run_one(old, prog, source, sw)
         b = run_one(new, prog, source, sw)
         if "trace" in allow and "stdout" in a:
-            a["stdout"] = re.sub(rb"(?m)^do_extern1: .*\n", b"", a["stdout"])
+            for r in (a, b):
+                r["stdout"] = re.sub(rb"(?m)^do_extern1: .*\n", b"", r.get("stdout", b""))
+        if "lineend" in allow:
+            for k in ("t.lst", "stdout", "stderr"):
+                if k in a and k in b and a[k] != b[k] and len(b[k]) > len(a[k]):
+                    # The new text is the old with line ends inserted.
+                    i = j = 0
+                    x, y = a[k], b[k]
+                    while j < len(y):
+                        if i < len(x) and x[i] == y[j]:
+                            i += 1
+                        elif y[j] != 10:
+                            break
+                        j += 1
+                    if i == len(x) and j == len(y):
+                        a[k] = b[k]
+        if "incl" in allow and b.get("status") == 1 and a.get("status") == 1:
+            fa = re.sub(rb"File not found - .*", b"", a.get("stderr", b""))
+            fb = re.sub(rb"File not found - .*", b"", b.get("stderr", b""))
+            if fa == fb:
+                a["stderr"] = b.get("stderr", b"")
         diff = [k for k in sorted(set(a) | set(b)) if a.get(k) != b.get(k)]
         if "faulty" in allow and any(re.search(rb"\n[1-9][0-9]* error\(s\) found\n", r.get("stdout", b""))
                                      for r in (a, b)):

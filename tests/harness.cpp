@@ -155,6 +155,72 @@ std::vector<std::string> listing_lines(const std::string& lst) {
     return lines;
 }
 
+namespace {
+
+struct ErrorMessage {
+    int bit;
+    const char* text;
+};
+constexpr ErrorMessage error_messages[] = {
+    {0x200, "  *** Segment error"},        {0x100, "  *** Multidefined Label"},
+    {0x080, "  *** Undefined Label"},      {0x040, "  *** Invalid register definition"},
+    {0x020, "  *** Address out of range"}, {0x010, "  *** Illegal Mnemonic"},
+    {0x008, "  *** Operand value error"},  {0x004, "  *** Byte overflow error"},
+    {0x002, "  *** List length error"},    {0x001, "  *** Operand syntax error"},
+};
+
+}  // namespace
+
+std::string line_letters(const Result& r) {
+    std::string s;
+    for (const auto& l : listing_lines(r.lst)) s += l[0];
+    return s;
+}
+
+std::string fault_letters(const Result& r) {
+    // Statement lines start with a letter or blank and five digits, after a
+    // LF, a CR or at the start.
+    std::string s;
+    const std::string& t = r.lst;
+    for (std::size_t i = 0; i + 6 <= t.size(); ++i) {
+        if (i > 0 && t[i - 1] != '\n' && t[i - 1] != '\r') continue;
+        bool digits = true;
+        for (std::size_t k = 1; k < 6; ++k) digits &= std::isdigit(static_cast<unsigned char>(t[i + k])) != 0;
+        if (digits && t[i] != ' ' && std::isupper(static_cast<unsigned char>(t[i]))) s += t[i];
+    }
+    return s;
+}
+
+int error_bits(const std::string& lst, int n) {
+    std::istringstream in(lst);
+    std::string l;
+    char num[8];
+    std::snprintf(num, sizeof num, "%05d", n);
+    bool found = false;
+    int bits = 0;
+    while (std::getline(in, l)) {
+        if (!found) {
+            found = l.size() > 6 && l.compare(1, 5, num) == 0;
+            continue;
+        }
+        bool matched = false;
+        for (const auto& m : error_messages)
+            if (l == m.text) bits |= m.bit, matched = true;
+        if (!matched && l.rfind("\t\t\t", 0) != 0) break;
+    }
+    return bits;
+}
+
+int all_error_bits(const std::string& lst) {
+    int bits = 0;
+    std::istringstream in(lst);
+    std::string l;
+    while (std::getline(in, l))
+        for (const auto& m : error_messages)
+            if (l == m.text) bits |= m.bit;
+    return bits;
+}
+
 std::vector<std::uint8_t> bytes_of(std::string_view statement, char* letter) {
     std::string src = " ";
     src += statement;

@@ -57,6 +57,19 @@ std::vector<std::string> listing_lines(const std::string& lst);
 
 std::string to_hex(const std::vector<std::uint8_t>& v);  // "3E 05"
 
+// ---- Oracles on a listing ----
+
+// The error letter of every statement line, in order (' ' for a clean one).
+std::string line_letters(const Result& r);
+// The letters of the faulty statement lines only, in order; lines may end as
+// the source lines did (LF, CR LF or a lone CR).
+std::string fault_letters(const Result& r);
+// The error bits of listing line `n` (its 1-based line number), read from
+// the message lines that -v writes under it.
+int error_bits(const std::string& lst, int n);
+// The error bits of every message line of a -v listing, together.
+int all_error_bits(const std::string& lst);
+
 // Assembles the source file at `path` with -l and checks that it runs clean:
 // status 0, nothing on standard error, no error letter on any line.
 Result assemble_clean_file(const std::string& path);

@@ -46,12 +46,6 @@ std::string version_pass(int passes) {
     return s;
 }
 
-std::vector<char> letters(const Result& r) {
-    std::vector<char> v;
-    for (const auto& l : listing_lines(r.lst)) v.push_back(l[0]);
-    return v;
-}
-
 // ---- Conditional assembly ----
 
 TEST(Conditional, WhichBranchIsAssembled) {
@@ -96,7 +90,7 @@ TEST(Conditional, WhichBranchIsAssembled) {
 
 TEST(Conditional, IfWithoutOperandIsValueError) {
     Result r = assemble(" IF\n ENDIF\n", {"-l", "-v"});
-    EXPECT_EQ(letters(r), (std::vector<char>{'V', ' '}));
+    EXPECT_EQ(line_letters(r), "V ");
     EXPECT_NE(r.lst.find("  *** Operand value error\n"), std::string::npos);
     // Inside an off block it still runs, and its fault shows on the skipped line.
     r = assemble(" IF 0\n IF\n ENDIF\n ENDIF\n", {"-l"});
@@ -142,12 +136,12 @@ TEST(Conditional, ClosingWithNoOpenLevel) {
     // switches assembly off.
     Result r = assemble(" ENDIF\n ENDC\n IF 0\n DB 1\n ENDIF\n DB 2\n", {"-l"});
     EXPECT_EQ(to_hex(hex_data(r.hex)), "02");
-    EXPECT_EQ(letters(r), (std::vector<char>{'I', 'I', ' ', ' ', ' ', ' '}));
+    EXPECT_EQ(line_letters(r), "II    ");
     EXPECT_NE(r.out.find("2 error(s) found"), std::string::npos);
     // A stray ELSE leaves assembly on.
     r = assemble(" ELSE\n DB 1\n IF 1\n ENDIF\n ENDIF\n DB 2\n", {"-l", "-v"});
     EXPECT_EQ(to_hex(hex_data(r.hex)), "01 02");
-    EXPECT_EQ(letters(r), (std::vector<char>{'I', ' ', ' ', ' ', 'I', ' '}));
+    EXPECT_EQ(line_letters(r), "I   I ");
     std::size_t at = r.lst.find("I00001\t\t\t ELSE\n\t\t\t");
     EXPECT_NE(at, std::string::npos) << r.lst;
     EXPECT_EQ(r.lst.find("^\n  *** Illegal Mnemonic\n", at), r.lst.find('^', at));
@@ -211,8 +205,8 @@ TEST(Conditional, OtherStatementsInAnOffBlockHaveNoEffect) {
         {"-l"});
     EXPECT_EQ(r.status, 2) << r.err;  // K, defined only in the off block, is U
     EXPECT_EQ(r.hex, ":0400000001020200F7\n:00000001FF\n");
-    EXPECT_EQ(letters(r).back(), ' ');
-    EXPECT_EQ(letters(r)[9], 'U');
+    EXPECT_EQ(line_letters(r).back(), ' ');
+    EXPECT_EQ(line_letters(r)[9], 'U');
 }
 
 TEST(Conditional, IfdefOpensALevel) {
@@ -250,7 +244,7 @@ TEST(Conditional, IfdefGivesTheSameAnswerOnBothPasses) {
     // Pass 1 sees Y undefined; pass 2 must too, or the label after it moves.
     Result r = assemble(" IFDEF Y\n DB 1,1\n ELSE\n DB 2\n ENDIF\nY DB 3\nZ DW Y\n", {"-l"});
     EXPECT_EQ(to_hex(hex_data(r.hex)), "02 03 01 00");
-    for (char c : letters(r)) EXPECT_EQ(c, ' ') << r.lst;
+    for (char c : line_letters(r)) EXPECT_EQ(c, ' ') << r.lst;
     EXPECT_NE(r.out.find("No error(s) found"), std::string::npos);
 }
 
@@ -293,7 +287,7 @@ TEST(Include, IncludedFileIsReadOnBothPasses) {
                         {{"DEFS.INC", "K EQU 1234H\n DB 1\n IF 0\n"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(to_hex(hex_data(r.hex)), "34 12 01 04");
-    for (char c : letters(r)) EXPECT_EQ(c, ' ') << r.lst;
+    for (char c : line_letters(r)) EXPECT_EQ(c, ' ') << r.lst;
 }
 
 TEST(Include, NameRules) {
@@ -324,7 +318,7 @@ TEST(Include, NameRules) {
     // error on the INCL line; the file named is still read.
     r = assemble("\tincl\t9DEFS.INC zzz\n DB 2\n", {"-l"}, {{"9DEFS.INC", " DB 1\n"}});
     EXPECT_EQ(to_hex(hex_data(r.hex)), "01 02");
-    EXPECT_EQ(letters(r), (std::vector<char>{'X', ' ', ' '}));
+    EXPECT_EQ(line_letters(r), "X  ");
 }
 
 TEST(Include, FatalExits) {

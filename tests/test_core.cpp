@@ -10,40 +10,6 @@ using namespace vorntest;
 
 namespace {
 
-struct ErrorMessage {
-    int bit;
-    const char* text;
-};
-constexpr ErrorMessage messages[] = {
-    {0x200, "  *** Segment error"},      {0x100, "  *** Multidefined Label"},
-    {0x080, "  *** Undefined Label"},    {0x040, "  *** Invalid register definition"},
-    {0x020, "  *** Address out of range"}, {0x010, "  *** Illegal Mnemonic"},
-    {0x008, "  *** Operand value error"}, {0x004, "  *** Byte overflow error"},
-    {0x002, "  *** List length error"},  {0x001, "  *** Operand syntax error"},
-};
-
-// The error bits of listing line `n` (1-based line number), read from the
-// -v message lines that follow it.
-int error_bits(const std::string& lst, int n) {
-    std::istringstream in(lst);
-    std::string l;
-    char num[8];
-    std::snprintf(num, sizeof num, "%05d", n);
-    bool found = false;
-    int bits = 0;
-    while (std::getline(in, l)) {
-        if (!found) {
-            found = l.size() > 6 && l.compare(1, 5, num) == 0;
-            continue;
-        }
-        bool matched = false;
-        for (const auto& m : messages)
-            if (l == m.text) bits |= m.bit, matched = true;
-        if (!matched && l.rfind("\t\t\t", 0) != 0) break;
-    }
-    return bits;
-}
-
 struct Eval {
     int value;
     int bits;

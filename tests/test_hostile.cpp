@@ -26,15 +26,6 @@ int error_count(const Result& r) {
     return std::stoi(r.out.substr(start == std::string::npos ? 0 : start + 1));
 }
 
-// Letters of the faulty listing lines, in order (lines end as the source
-// lines did: LF, CR LF or a lone CR).
-std::string letters(const Result& r) {
-    std::string s;
-    for (const auto& l : vorncheck::parse_listing(r.lst))
-        if (l.letter != ' ') s += l.letter;
-    return s;
-}
-
 std::string repeat(std::string_view s, std::size_t n) {
     std::string out;
     out.reserve(s.size() * n);
@@ -65,7 +56,7 @@ void expect_sound(const Result& r, const std::string& form, bool lengths = true)
     }
     EXPECT_EQ(vorncheck::check_labels(st, vorncheck::parse_symbols(r.sym)), "");
     // The count on the console is the number of faulty listing lines.
-    EXPECT_EQ(error_count(r), static_cast<int>(letters(r).size()));
+    EXPECT_EQ(error_count(r), static_cast<int>(fault_letters(r).size()));
 }
 
 struct Hostile {
@@ -92,7 +83,7 @@ TEST(Hostile, TableOfInputs) {
          "",
          [](const Result& r) {
              EXPECT_EQ(r.hex, eof);
-             EXPECT_EQ(letters(r), "XX");  // two lines, each an Operand syntax error
+             EXPECT_EQ(fault_letters(r), "XX");  // two lines, each an Operand syntax error
          }},
         {"random binary", [] { return random_bytes(1 << 16); }, {"-l", "-s"}, {}, 2, "",
          [](const Result& r) { expect_sound(r, "-h"); }},
@@ -108,7 +99,7 @@ TEST(Hostile, TableOfInputs) {
          [](const Result& r) {
              // Names keep 50 characters: the third line defines the same name again.
              EXPECT_EQ(to_hex(hex_data(r.hex)), "01 00 00 02");
-             EXPECT_EQ(letters(r), "M");
+             EXPECT_EQ(fault_letters(r), "M");
              EXPECT_NE(r.sym.find("Maximum Symbol Length is 50"), std::string::npos);
          }},
         {"CR LF and lone CR line ends", [] { return "A: DB 1\r\nB: DB 2\rC: DB 3\n DW A,B,C\r"; }, {"-l"}, {}, 0,
@@ -128,7 +119,7 @@ TEST(Hostile, TableOfInputs) {
              ASSERT_EQ(data.size(), 129u);
              EXPECT_EQ(data[127], 1);
              EXPECT_EQ(data[128], 2);
-             EXPECT_EQ(letters(r), "L");
+             EXPECT_EQ(fault_letters(r), "L");
              // The 200 KB line is listed whole, past the output buffer's size.
              EXPECT_NE(r.lst.find(" 01 01 01 01  DB " + repeat("1,", 99999) + "1\n"), std::string::npos);
              expect_sound(r, "-h");
@@ -139,7 +130,7 @@ TEST(Hostile, TableOfInputs) {
              // The depth is bounded: Operand value error, the word still emitted.
              EXPECT_EQ(hex_data(r.hex).size(), 3u);
              EXPECT_EQ(hex_image(r.hex)[2], 5);
-             EXPECT_EQ(letters(r), "V");
+             EXPECT_EQ(fault_letters(r), "V");
          }},
         {"ORG 0FFFFH followed by code", [] { return std::string(" ORG 0FFFFH\n DB 1,2,3\nL: DB 4\n END\n"); },
          {"-l", "-s"}, {}, 2, "",
@@ -155,7 +146,7 @@ TEST(Hostile, TableOfInputs) {
              // 50,000 x FFFF passes 2^24 195 times: each pass is an Address out
              // of range on its line, and the counter goes on modulo 2^24.
              // E stands at 4F3CB0H, past FFFFH: A, and its byte is not written.
-             EXPECT_EQ(letters(r), std::string(196, 'A'));
+             EXPECT_EQ(fault_letters(r), std::string(196, 'A'));
              EXPECT_EQ(r.hex, eof);
              expect_sound(r, "-h");
          }},
@@ -226,7 +217,7 @@ TEST(Hostile, UnreadableSourceWithoutPermission) {
 // FFFF, and a byte past FFFF is not written.
 TEST(Hostile, LocationCounterAndImagePastFFFF) {
     Result r = assemble(repeat(" DS 0FFFFH\n", 257) + "L DB 1\n", {"-l", "-s"});
-    EXPECT_EQ(letters(r), "A");
+    EXPECT_EQ(fault_letters(r), "A");
     EXPECT_NE(r.lst.find("A00257 FFFF00 FFFF"), std::string::npos);
     // 257 x FFFF = 1 00FE FF: L stands at FEFF after the wrap.
     EXPECT_NE(r.lst.find(" 00258 FEFF 01 "), std::string::npos);

@@ -259,24 +259,6 @@ const std::vector<Case> published = {
 
 std::string table_source() { return vorntest::source_of(published); }
 
-// Bits of the error word, read from the -v message lines of the listing.
-int error_bits(const std::string& lst) {
-    static const std::vector<std::pair<std::string, int>> messages = {
-        {"*** Operand syntax error", 0x001},     {"*** List length error", 0x002},
-        {"*** Byte overflow error", 0x004},      {"*** Operand value error", 0x008},
-        {"*** Illegal Mnemonic", 0x010},         {"*** Address out of range", 0x020},
-        {"*** Invalid register definition", 0x040}, {"*** Undefined Label", 0x080},
-        {"*** Multidefined Label", 0x100},       {"*** Segment error", 0x200},
-    };
-    int bits = 0;
-    std::istringstream in(lst);
-    std::string l;
-    while (std::getline(in, l))
-        for (const auto& [text, bit] : messages)
-            if (l.find(text) != std::string::npos) bits |= bit;
-    return bits;
-}
-
 struct Outcome {
     std::string bytes;
     int bits;
@@ -285,7 +267,7 @@ struct Outcome {
 // Assembles `src` (one or more lines) and returns its bytes and error bits.
 Outcome outcome(const std::string& src) {
     auto r = assemble(src, {"-l", "-v"});
-    return {to_hex(vorntest::hex_data(r.hex)), error_bits(r.lst)};
+    return {to_hex(vorntest::hex_data(r.hex)), vorntest::all_error_bits(r.lst)};
 }
 
 constexpr int X = 0x001, O = 0x004, V = 0x008, A = 0x020, R = 0x040;
@@ -607,7 +589,7 @@ TEST(O8048Jumps, ForwardReferences) {
 
 // Lower case, blanks only between mnemonic and operands, every number (and
 // every d48 label Xnnnn) as its decimal value.
-std::string normalise(std::string s) {
+std::string d48_text(std::string s) {
     for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     static const std::regex num(R"(\bx([0-9a-f]{4})\b|\b([0-9][0-9a-f]*)h\b|\b([0-9]+)\b)");
     std::istringstream words(vorntest::numbers_in_decimal(s, num));
@@ -618,11 +600,11 @@ std::string normalise(std::string s) {
 }
 
 TEST(O8048Disassembly, NormaliseSpellings) {
-    EXPECT_EQ(normalise("jb1\tX0013"), normalise("JB1 0013H"));
-    EXPECT_EQ(normalise("anl\tp1,#0f1h"), "anl p1,#241");
-    EXPECT_EQ(normalise("MOV R3 , #21"), "mov r3,#21");
-    EXPECT_EQ(normalise("djnz\tr0,X0064"), "djnz r0,100");
-    EXPECT_NE(normalise("jb1 0013H"), normalise("jb 10013H"));
+    EXPECT_EQ(d48_text("jb1\tX0013"), d48_text("JB1 0013H"));
+    EXPECT_EQ(d48_text("anl\tp1,#0f1h"), "anl p1,#241");
+    EXPECT_EQ(d48_text("MOV R3 , #21"), "mov r3,#21");
+    EXPECT_EQ(d48_text("djnz\tr0,X0064"), "djnz r0,100");
+    EXPECT_NE(d48_text("jb1 0013H"), d48_text("jb 10013H"));
 }
 
 TEST(O8048Disassembly, TableRoundTripsThroughD48) {
@@ -631,8 +613,8 @@ TEST(O8048Disassembly, TableRoundTripsThroughD48) {
     ASSERT_FALSE(r.bin.empty());
     auto listing = vorntest::run_disassembler("d48 -b -d t >/dev/null 2>&1", r.bin, "t.d48",
                                               vorntest::Control::all_code);
-    auto code = vorntest::read_d52_listing(listing, normalise);
-    vorntest::expect_disassembly(code, published, normalise, r.bin.size());
+    auto code = vorntest::read_d52_listing(listing, d48_text);
+    vorntest::expect_disassembly(code, published, d48_text, r.bin.size());
 }
 
 // ---- The example program ----

@@ -486,7 +486,7 @@ TEST(O8085Operands, WordOperandsResolveOnPassTwo) {
 
 // Upper case, no blanks, every number (and every dz80 label Xnnnn) as its
 // decimal value.
-std::string normalise(std::string s) {
+std::string dz80_text(std::string s) {
     for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     static const std::regex num(R"(\bX([0-9A-F]{4})\b|\b([0-9][0-9A-F]*)H\b|\b([0-9]+)\b)");
     std::string t;
@@ -496,10 +496,10 @@ std::string normalise(std::string s) {
 }
 
 TEST(O8085Disassembly, NormaliseSpellings) {
-    EXPECT_EQ(normalise("LXI\tB,X1214"), normalise("lxi b, 01214H"));
-    EXPECT_EQ(normalise("MVI A,0DAH"), "MVIA,218");
-    EXPECT_EQ(normalise("RST 7"), "RST7");
-    EXPECT_EQ(normalise("JP\tX2215"), normalise("JP 02215H"));
+    EXPECT_EQ(dz80_text("LXI\tB,X1214"), dz80_text("lxi b, 01214H"));
+    EXPECT_EQ(dz80_text("MVI A,0DAH"), "MVIA,218");
+    EXPECT_EQ(dz80_text("RST 7"), "RST7");
+    EXPECT_EQ(dz80_text("JP\tX2215"), dz80_text("JP 02215H"));
 }
 
 TEST(O8085Disassembly, TableRoundTripsThroughDz80) {
@@ -508,8 +508,8 @@ TEST(O8085Disassembly, TableRoundTripsThroughDz80) {
     ASSERT_FALSE(r.bin.empty());
     auto listing = vorntest::run_disassembler("dz80 -85 -b -u -d t >/dev/null 2>&1", r.bin, "t.d85",
                                               vorntest::Control::all_code);
-    auto code = vorntest::read_d52_listing(listing, normalise);
-    vorntest::expect_disassembly(code, opcodes, normalise, r.bin.size());
+    auto code = vorntest::read_d52_listing(listing, dz80_text);
+    vorntest::expect_disassembly(code, opcodes, dz80_text, r.bin.size());
 }
 
 // ---- The example program ----

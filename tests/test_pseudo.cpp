@@ -8,13 +8,6 @@ using namespace vorntest;
 
 namespace {
 
-// The error letter of each statement line.
-std::string letters(const Result& r) {
-    std::string s;
-    for (const auto& l : listing_lines(r.lst)) s += l[0];
-    return s;
-}
-
 TEST(DataBytes, StringsAndExpressions) {
     struct Case {
         const char* src;
@@ -43,7 +36,7 @@ TEST(DataBytes, StringsAndExpressions) {
     for (const auto& c : cases) {
         Result r = assemble(std::string(c.src) + "\n", {"-l"});
         EXPECT_EQ(to_hex(hex_data(r.hex)), c.bytes) << c.src;
-        EXPECT_EQ(letters(r), std::string(1, c.letter)) << c.src;
+        EXPECT_EQ(line_letters(r), std::string(1, c.letter)) << c.src;
     }
 }
 
@@ -55,27 +48,27 @@ TEST(DataBytes, ListLengthLimit) {
     ASSERT_EQ(data.size(), 129u);
     EXPECT_EQ(data[127], 127);
     EXPECT_EQ(data[128], 0xFF);
-    EXPECT_EQ(letters(r), "L ");
+    EXPECT_EQ(line_letters(r), "L ");
     EXPECT_NE(r.sym.find("L 0080"), std::string::npos);
     std::string str(130, 'x');
     r = assemble(" DB \"" + str + "\"\n", {"-l"});
     EXPECT_EQ(hex_data(r.hex).size(), 128u);
-    EXPECT_EQ(letters(r), "L");
+    EXPECT_EQ(line_letters(r), "L");
 }
 
 TEST(DataWords, ListAndLimit) {
     Result r = assemble(" DW 1,2,1234H\n DW\n", {"-l"});
     EXPECT_EQ(to_hex(hex_data(r.hex)), "01 00 02 00 34 12 00 00");
-    EXPECT_EQ(letters(r), " V");
+    EXPECT_EQ(line_letters(r), " V");
     std::string src = " DW 0";
     for (int i = 1; i < 21; ++i) src.append(",").append(std::to_string(i));
     r = assemble(src + "\n DB 0FFH\n", {"-l"});
     auto data = hex_data(r.hex);
     ASSERT_EQ(data.size(), 41u);
     EXPECT_EQ(data[38], 19);
-    EXPECT_EQ(letters(r), "L ");
+    EXPECT_EQ(line_letters(r), "L ");
     r = assemble(" DW 1 2\n", {"-l"});
-    EXPECT_EQ(letters(r), "X");
+    EXPECT_EQ(line_letters(r), "X");
 }
 
 TEST(Location, DsAndOrg) {
@@ -110,7 +103,7 @@ TEST(Values, SetAssignsOnBothPasses) {
     // DS X reserves 4 on both passes, so L does not move.
     Result r = assemble("X SET 4\n DS X\nL DB 1\nX SET 5\n DB X\nX DEFL 6\n DB X\n SET 1\n", {"-l", "-s"});
     EXPECT_EQ(to_hex(hex_data(r.hex)), "01 05 06");
-    EXPECT_EQ(letters(r), "       I");
+    EXPECT_EQ(line_letters(r), "       I");
     EXPECT_NE(r.sym.find("L 0004"), std::string::npos);
     EXPECT_NE(r.sym.find("X 0006 2101"), std::string::npos) << r.sym;
     auto lines = listing_lines(r.lst);
@@ -126,7 +119,7 @@ TEST(End, StartAddressAndLaterStatements) {
     r = assemble(" ORG 100H\n DB 1\n END 100H\n", {"-l"});
     EXPECT_EQ(r.hex, ":0101000001FD\n:00010001FE\n");
     r = assemble(" DB 1\n END (START)\n", {"-l"});
-    EXPECT_EQ(letters(r), " X");
+    EXPECT_EQ(line_letters(r), " X");
     EXPECT_EQ(r.hex, ":0100000001FE\n:00000001FF\n");
     r = assemble(" END\n", {"-l"});
     EXPECT_EQ(listing_lines(r.lst)[0], " 00001 0000\t\t END");
@@ -136,14 +129,14 @@ TEST(Listing, TitlePageAndCmt) {
     std::string longtitle(140, 't');
     Result r = assemble(" TITLE " + longtitle + "\n CMT free text, 1 2 3 ,\n PAGE 60\n DEFM 1\n", {"-l"});
     EXPECT_EQ(r.lst.substr(0, 17 + longtitle.size()), "Tessik Assembler\t" + longtitle);
-    EXPECT_EQ(letters(r), "   I");
+    EXPECT_EQ(line_letters(r), "   I");
     auto lines = listing_lines(r.lst);
     EXPECT_EQ(lines[2], " 00003      003C\t PAGE 60");
 }
 
 TEST(Dispatch, NameRules) {
     Result r = assemble(" org 10H\n Org 20H\n .ORG 30H\n EXTERNAL X\n EXTERNALS X\n .NOP\n DBX 1\n", {"-l"});
-    EXPECT_EQ(letters(r), "   IIII");
+    EXPECT_EQ(line_letters(r), "   IIII");
 }
 
 }  // namespace
@@ -179,7 +172,7 @@ TEST(SilentFaults, ValuesAndLetters) {
     for (const auto& c : cases) {
         Result r = assemble(c.src, {"-l"});
         EXPECT_EQ(to_hex(hex_data(r.hex)), c.bytes) << c.src;
-        EXPECT_EQ(letters(r), c.letters) << c.src;
+        EXPECT_EQ(line_letters(r), c.letters) << c.src;
         EXPECT_EQ(r.status, 2) << c.src;
     }
 }
@@ -275,7 +268,7 @@ TEST(Extensions, Incbin) {
     for (const auto& c : cases) {
         Result r = assemble(c.src, {"-l"}, files);
         EXPECT_EQ(to_hex(hex_data(r.hex)), c.bytes) << c.src;
-        EXPECT_EQ(letters(r)[0], c.letter) << c.src;
+        EXPECT_EQ(line_letters(r)[0], c.letter) << c.src;
     }
     // Listed as a DB line is; the location counter moves past the bytes.
     Result r = assemble(" ORG 10H\n INCBIN data.bin\nL: DB 0\n", {"-l", "-s"}, files);
@@ -294,7 +287,7 @@ TEST(Extensions, Incbin) {
 TEST(Extensions, Assert) {
     Result r = assemble(" ORG 100H\n ASSERT $ EQ 100H\n ASSERT $ EQ 200H,\"not at 200H\"\n ASSERT L EQ 100H\nL: DB 1\n",
                         {"-l", "-v"});
-    EXPECT_EQ(letters(r), "  V  ");
+    EXPECT_EQ(line_letters(r), "  V  ");
     EXPECT_NE(r.lst.find("  *** Operand value error\n  *** not at 200H\n"), std::string::npos) << r.lst;
     EXPECT_EQ(to_hex(hex_data(r.hex)), "01");  // nothing emitted by ASSERT
     EXPECT_EQ(r.status, 2);
