@@ -46,14 +46,18 @@ def main():
     n = len(out)
     label = 1
     # 8051 code stays within 64 KiB up to about 33k lines (as31 takes no
-    # more); the 8048's within one 2 KiB bank (a restart every 1024 lines,
+    # more), beyond that it starts over like the others; the 8048's within
+    # one 2 KiB bank (a restart every 1024 lines,
     # its jumps all JMP); the others start over at 0 every 4096 lines.
     restart = 1024 if cpu == "8048" else 4096
+    # A longer 8051 program (for this system alone) starts over too: no byte
+    # is emitted past FFFFH.
+    long_8051 = cpu == "8051" and dialect == "vorn" and lines > 33000
     chunk = 0
     while n < lines:
         # Start over at address 0 now and then, so that the code never
         # passes 64 KiB (GNU as: a section of its own).
-        if n % restart == 0 and n > consts and cpu != "8051":
+        if n % restart == 0 and n > consts and (cpu != "8051" or long_8051):
             chunk += 1
             if dialect == "gas":
                 emit(f"\t.section .text{chunk}")

@@ -1,5 +1,7 @@
 // The statement record, the statement formats (listing layout and emitted
 // bytes), listing pages, error letters and message lines.
+#include <utility>
+
 #include "vorn.h"
 
 namespace vorn {
@@ -81,51 +83,119 @@ private:
     std::size_t n_ = 0;
 };
 
-// Prints the listing line of the current statement.
-void print_line(Stream& out, char letter, std::string_view text) {
-    const StatementFormat* f = format_of(operand_type);
-    if (!f || !f->listed) return;
-    Columns s;
-    s.put(letter);
-    s.dec0(linenum, 5);
+// One field of a listing layout (see statement_formats).
+template <char C>
+void put_field(Columns& s) {
     auto b2 = [&s](int v) {
         s.put(' ');
         s.hex(static_cast<std::uint32_t>(v), 2);
     };
-    for (char c : f->layout) {
-        switch (c) {
-        case 'a': s.put(' '), s.hex(static_cast<std::uint32_t>(ppc), 4); break;
-        case 'o': b2(opcode & 0xFF); break;
-        case 'p': b2(prebyte); break;
-        case 'q': b2(prebyte1); break;
-        case 'b': b2(byte); break;
-        case 'c': b2(byte1); break;
-        case 'w': s.put(' '), s.hex(word, 4); break;
-        case 'W': s.hex(word, 4); break;
-        case 't': s.put(tflag()); break;
-        case 'd':
-            for (int i = 0; i < 4; ++i) {
-                if (i < strptr) {
-                    s.hex(string[static_cast<std::size_t>(i)], 2);
-                    s.put(' ');
-                } else {
-                    s.put("   ");
-                }
+    if constexpr (C == 'a') {
+        s.put(' '), s.hex(static_cast<std::uint32_t>(ppc), 4);
+    } else if constexpr (C == 'o') {
+        b2(opcode & 0xFF);
+    } else if constexpr (C == 'p') {
+        b2(prebyte);
+    } else if constexpr (C == 'q') {
+        b2(prebyte1);
+    } else if constexpr (C == 'b') {
+        b2(byte);
+    } else if constexpr (C == 'c') {
+        b2(byte1);
+    } else if constexpr (C == 'w') {
+        s.put(' '), s.hex(word, 4);
+    } else if constexpr (C == 'W') {
+        s.hex(word, 4);
+    } else if constexpr (C == 't') {
+        s.put(tflag());
+    } else if constexpr (C == 'd') {
+        for (int i = 0; i < 4; ++i) {
+            if (i < strptr) {
+                s.hex(string[static_cast<std::size_t>(i)], 2);
+                s.put(' ');
+            } else {
+                s.put("   ");
             }
-            break;
-        case 'e':
-            for (int i = 0; i < 2; ++i) {
-                if (i < dwptr) {
-                    s.hex(dwlist[static_cast<std::size_t>(i)], 4);
-                    s.put(' ');
-                } else {
-                    s.put("     ");
-                }
-            }
-            break;
-        default: s.put(c); break;
         }
+    } else if constexpr (C == 'e') {
+        for (int i = 0; i < 2; ++i) {
+            if (i < dwptr) {
+                s.hex(dwlist[static_cast<std::size_t>(i)], 4);
+                s.put(' ');
+            } else {
+                s.put("     ");
+            }
+        }
+    } else {
+        s.put(C);
     }
+}
+
+// One field of an emission (see statement_formats).
+template <char C>
+void emit_field() {
+    if constexpr (C == 'o') {
+        bytout(opcode);
+    } else if constexpr (C == 'p') {
+        bytout(prebyte);
+    } else if constexpr (C == 'q') {
+        bytout(prebyte1);
+    } else if constexpr (C == 'b') {
+        bytout(byte);
+    } else if constexpr (C == 'c') {
+        bytout(byte1);
+    } else if constexpr (C == 'w') {
+        wrdout(word);
+    } else if constexpr (C == 'h') {
+        bytout(word >> 8), bytout(word);
+    } else if constexpr (C == '|') {
+        brkout();
+    } else if constexpr (C == 'i') {
+        for (std::uint8_t b : file_bytes) bytout(b);
+    } else if constexpr (C == 'd') {
+        for (int i = 0; i < strptr; ++i) bytout(string[static_cast<std::size_t>(i)]);
+    } else if constexpr (C == 'e') {
+        int saved = rflag;
+        for (int i = 0; i < dwptr; ++i) {
+            rflag = dwrflag[static_cast<std::size_t>(i)];
+            wrdout(dwlist[static_cast<std::size_t>(i)]);
+        }
+        rflag = saved;
+    }
+}
+
+// Each row's layout and emission, expanded field by field when compiled.
+template <std::size_t Row>
+void put_columns(Columns& s) {
+    [&s]<std::size_t... K>(std::index_sequence<K...>) {
+        (put_field<statement_formats[Row].layout[K]>(s), ...);
+    }(std::make_index_sequence<statement_formats[Row].layout.size()>{});
+}
+
+template <std::size_t Row>
+void emit_row() {
+    []<std::size_t... K>(std::index_sequence<K...>) {
+        (emit_field<statement_formats[Row].bytes[K]>(), ...);
+    }(std::make_index_sequence<statement_formats[Row].bytes.size()>{});
+}
+
+struct RowCode {
+    void (*columns)(Columns&);
+    void (*emit)();
+};
+
+constexpr auto row_code = []<std::size_t... R>(std::index_sequence<R...>) {
+    return std::array<RowCode, sizeof...(R)>{{{put_columns<R>, emit_row<R>}...}};
+}(std::make_index_sequence<statement_formats.size()>{});
+
+// Prints the listing line of the current statement.
+void print_line(Stream& out, char letter, std::string_view text) {
+    int row = format_index(operand_type);
+    if (row < 0 || !statement_formats[static_cast<std::size_t>(row)].listed) return;
+    Columns s;
+    s.put(letter);
+    s.dec0(linenum, 5);
+    row_code[static_cast<std::size_t>(row)].columns(s);
     out.put(s.view());
     out.put(text);
     // A last line without its line end still ends its listing line.
@@ -134,36 +204,8 @@ void print_line(Stream& out, char letter, std::string_view text) {
 
 // Hands the statement's bytes to the object output.
 void emit() {
-    const StatementFormat* f = format_of(operand_type);
-    if (!f) return;
-    for (char c : f->bytes) {
-        switch (c) {
-        case 'o': bytout(opcode); break;
-        case 'p': bytout(prebyte); break;
-        case 'q': bytout(prebyte1); break;
-        case 'b': bytout(byte); break;
-        case 'c': bytout(byte1); break;
-        case 'w': wrdout(word); break;
-        case 'h': bytout(word >> 8), bytout(word); break;
-        case '|': brkout(); break;
-        case 'i':
-            for (std::uint8_t b : file_bytes) bytout(b);
-            break;
-        case 'd':
-            for (int i = 0; i < strptr; ++i) bytout(string[static_cast<std::size_t>(i)]);
-            break;
-        case 'e': {
-            int saved = rflag;
-            for (int i = 0; i < dwptr; ++i) {
-                rflag = dwrflag[static_cast<std::size_t>(i)];
-                wrdout(dwlist[static_cast<std::size_t>(i)]);
-            }
-            rflag = saved;
-            break;
-        }
-        default: break;
-        }
-    }
+    int row = format_index(operand_type);
+    if (row >= 0) row_code[static_cast<std::size_t>(row)].emit();
 }
 
 }  // namespace
@@ -213,7 +255,10 @@ void list(std::string_view text, Stream* s) {
     if (printing && !console && linemax != 0 && line > linemax) page_header(*s);
     if (printing) print_line(*s, error_letter(), text);
     if (!console) emit();
-    if (printing && !console && format_of(operand_type) && format_of(operand_type)->listed) ++line;
+    if (printing && !console) {
+        int row = format_index(operand_type);
+        if (row >= 0 && statement_formats[static_cast<std::size_t>(row)].listed) ++line;
+    }
     if (printing && vrbflag && error != 0) {
         s->put("\t\t\t");
         const char* start = buf.data();

@@ -243,7 +243,9 @@ void assemble_line() {
     // A NUL byte hides the rest of the line from the scanner.
     if (line_nul) error |= ERR_SYNTAX;
     // A byte emitted above FFFFH has no address.
-    if (int n = bytes_emitted(); n > 0 && ppc + n - 1 > ADDRESS_MAX) error |= ERR_RANGE;
+    // (Only a line that ends past FFFFH, or wrapped, can have emitted there.)
+    if (pc > ADDRESS_MAX + 1 || pc < ppc)
+        if (int n = bytes_emitted(); n > 0 && ppc + n - 1 > ADDRESS_MAX) error |= ERR_RANGE;
     if (pass == 1) {
         if (line_multi) {
             if (multidef.size() <= static_cast<std::size_t>(lineseq)) multidef.resize(lineseq + 1);
