@@ -471,18 +471,21 @@ constexpr std::array<Rule, 65> rules{{
 
 constexpr bool fits(Op sel, Op op) { return sel == O_ANY || sel == op; }
 
-// The first rule for the mnemonic and first operand; with `second` other
-// than O_SKIP, the first that also takes that second operand.
-constexpr const Rule* find_rule(int base, Op first, Op second) {
-    for (const auto& r : rules) {
+// The first rule from `from` on for the mnemonic and first operand; with
+// `second` other than O_SKIP, the first that also takes that second operand.
+constexpr const Rule* find_rule(int base, Op first, Op second, std::size_t from = 0) {
+    for (std::size_t i = from; i < rules.size(); ++i) {
+        const Rule& r = rules[i];
         if ((r.only != ANY && r.only != base) || !fits(r.first, first)) continue;
         if (second == O_SKIP || (r.second != O_SKIP && fits(r.second, second))) return &r;
     }
     return nullptr;
 }
 
-// find_rule of every optab row for every pair of operand classes, made at
-// compile time: the rule's index, NO_RULE where none fits (not a class-5 row).
+// find_rule of every class-5 row for every pair of operand classes, made at
+// compile time: the index of the rule, NO_RULE where none fits. The column
+// O_SKIP holds the first rule for the first operand, which tells whether a
+// second one is read.
 constexpr std::uint8_t NO_RULE = 0xFF;
 constexpr int N_FIRST = O_NONE;       // a first operand is O_RN to O_AB
 constexpr int N_SECOND = O_SKIP + 1;  // a second one O_RN to O_NONE, or O_SKIP
@@ -491,11 +494,18 @@ using RuleIndex = std::array<std::array<std::array<std::uint8_t, N_SECOND>, N_FI
 constexpr RuleIndex rule_index = [] {
     RuleIndex t{};
     for (std::size_t row = 0; row < optab.size(); ++row)
-        for (int f = 0; f < N_FIRST; ++f)
-            for (int s = 0; s < N_SECOND; ++s) {
-                const Rule* r = find_rule(optab[row].opcode, Op(f), Op(s));
-                t[row][f][s] = r == nullptr ? NO_RULE : static_cast<std::uint8_t>(r - rules.data());
-            }
+        for (int f = 0; f < N_FIRST; ++f) {
+            t[row][f].fill(NO_RULE);
+            if (optab[row].cls != C_MIXED) continue;
+            const Rule* first = find_rule(optab[row].opcode, Op(f), O_SKIP);
+            if (first == nullptr) continue;
+            const auto start = static_cast<std::size_t>(first - rules.data());
+            t[row][f][O_SKIP] = static_cast<std::uint8_t>(start);
+            if (first->second == O_SKIP) continue;
+            for (int s = O_RN; s <= O_NONE; ++s)
+                if (const Rule* r = find_rule(optab[row].opcode, Op(f), Op(s), start))
+                    t[row][f][static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(r - rules.data());
+        }
     return t;
 }();
 
@@ -504,12 +514,11 @@ constexpr RuleIndex rule_index = [] {
 constexpr bool rules_complete() {
     for (std::size_t row = 0; row < optab.size(); ++row) {
         if (optab[row].cls != C_MIXED) continue;
-        for (int f = 0; f < N_FIRST; ++f) {
-            const std::uint8_t r = rule_index[row][f][O_SKIP];
-            if (r == NO_RULE) return false;
-            if (rules[r].second == O_SKIP) continue;
+        for (const auto& by_second : rule_index[row]) {
+            if (by_second[O_SKIP] == NO_RULE) return false;
+            if (rules[by_second[O_SKIP]].second == O_SKIP) continue;
             for (int s = O_RN; s <= O_NONE; ++s)
-                if (rule_index[row][f][s] == NO_RULE) return false;
+                if (by_second[static_cast<std::size_t>(s)] == NO_RULE) return false;
         }
     }
     return true;
@@ -519,13 +528,13 @@ static_assert(rules.size() < NO_RULE && rules_complete());
 // Class 5. The rule of the operand classes gives the bytes; a form that the
 // mnemonic does not have is flagged after.
 void do_mixed(std::size_t row) {
-    const auto& index = rule_index[row];
     const int base = opcode;
     const bool mov = base == B_MOV;
     const int before = error;
     opnd();
     const int first = value;
-    const Rule* rule = &rules[index[op_class(first)][O_SKIP]];
+    const auto& by_second = rule_index[row][op_class(first)];
+    const Rule* rule = &rules[by_second[O_SKIP]];
     int second = K_NONE;
     if (rule->second != O_SKIP) {
         Op cls = O_NONE;
@@ -535,7 +544,7 @@ void do_mixed(std::size_t row) {
             second = value;
             cls = op_class(second);
         }
-        rule = &rules[index[op_class(first)][cls]];
+        rule = &rules[by_second[cls]];
     }
 
     opcode = rule->opcode + (rule->only == ANY ? base : 0);
