@@ -6,6 +6,8 @@
 
 namespace vorn {
 
+bool expr_forward;
+
 namespace {
 
 constexpr int MASK16 = 0xFFFF;
@@ -92,6 +94,7 @@ int terminal() {
         std::string_view name = parse_sym();
         if (Symbol* s = find_sym(name)) {
             s->flag |= SYM_REFER;
+            if ((s->flag & SYM_UNDEF) || s->defline > line_sequence()) expr_forward = true;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
             if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
             // A module's relocations are relative to the segment they stand
@@ -102,6 +105,7 @@ int terminal() {
             return s->addr & MASK16;
         }
         if (Symbol* s = enter_sym(name)) s->flag |= SYM_REFER | SYM_UNDEF;
+        expr_forward = true;
         return MASK16;
     }
     if (is_digit(c)) {

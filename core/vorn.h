@@ -335,6 +335,9 @@ char dispm(std::uint32_t flag);
 
 // ---- Expression evaluator (exp.cpp) ----
 int expression();
+// Set by expression when it reads a symbol that pass 1 had not defined by
+// the current line; the evaluator never clears it.
+extern bool expr_forward;
 // Byte operand range: 0000-00FF and FF80-FFFF fit, anything else sets
 // Byte overflow error. Returns the low 8 bits.
 int check_byte(int value);

@@ -18,6 +18,7 @@ constexpr int C_MIXED = 5;
 constexpr int C_CJNE = 6;
 constexpr int C_BITJMP = 7;
 constexpr int C_DJNZ = 8;
+constexpr int C_GENERIC = 9;  // JMP, CALL: the shortest form that reaches
 
 struct Row {
     std::string_view name;
@@ -25,7 +26,7 @@ struct Row {
     int cls;
 };
 
-constexpr std::array<Row, 44> optab{{
+constexpr std::array<Row, 45> optab{{
     {"NOP", 0x00, C_INHERENT},  {"AJMP", 0x01, C_ABS11},    {"LJMP", 0x02, C_LONG},
     {"RR", 0x03, C_INHERENT},   {"INC", 0x04, C_MIXED},     {"JBC", 0x10, C_BITJMP},
     {"ACALL", 0x11, C_ABS11},   {"LCALL", 0x12, C_LONG},    {"RRC", 0x13, C_INHERENT},
@@ -34,13 +35,13 @@ constexpr std::array<Row, 44> optab{{
     {"RETI", 0x32, C_INHERENT}, {"RLC", 0x33, C_INHERENT},  {"ADDC", 0x34, C_MIXED},
     {"JC", 0x40, C_RELATIVE},   {"ORL", 0x44, C_MIXED},     {"JNC", 0x50, C_RELATIVE},
     {"ANL", 0x54, C_MIXED},     {"JZ", 0x60, C_RELATIVE},   {"XRL", 0x64, C_MIXED},
-    {"JNZ", 0x70, C_RELATIVE},  {"JMP", 0x73, C_INHERENT},  {"MOV", 0xE4, C_MIXED},
+    {"JNZ", 0x70, C_RELATIVE},  {"JMP", 0x73, C_GENERIC},   {"MOV", 0xE4, C_MIXED},
     {"SJMP", 0x80, C_RELATIVE}, {"MOVC", 0x83, C_MIXED},    {"DIV", 0x84, C_INHERENT},
     {"SUBB", 0x94, C_MIXED},    {"MUL", 0xA4, C_INHERENT},  {"CPL", 0xB2, C_MIXED},
     {"CJNE", 0xB4, C_CJNE},     {"PUSH", 0xC0, C_MIXED},    {"CLR", 0xC2, C_MIXED},
     {"SWAP", 0xC4, C_INHERENT}, {"XCH", 0xC4, C_MIXED},     {"POP", 0xD0, C_MIXED},
     {"SETB", 0xD2, C_MIXED},    {"DA", 0xD4, C_INHERENT},   {"XCHD", 0xD4, C_MIXED},
-    {"DJNZ", 0xD4, C_DJNZ},     {"MOVX", 0xE0, C_MIXED},
+    {"DJNZ", 0xD4, C_DJNZ},     {"MOVX", 0xE0, C_MIXED},    {"CALL", 0x12, C_GENERIC},
 }};
 
 // Base opcodes of the class-5 rows that the operand rules name.
@@ -54,6 +55,14 @@ constexpr int B_CLR = 0xC2;
 constexpr int B_PUSH = 0xC0;
 constexpr int B_POP = 0xD0;
 constexpr int ACC_ADDR = 0xE0;  // direct address of the accumulator
+
+// Opcodes of the forms that JMP and CALL choose from (JMP's row holds its
+// indirect form, CALL's LCALL).
+constexpr int OP_AJMP = 0x01;
+constexpr int OP_LJMP = 0x02;
+constexpr int OP_ACALL = 0x11;
+constexpr int OP_LCALL = 0x12;
+constexpr int OP_SJMP = 0x80;
 
 // Operand kinds reported by opnd (0-7: Rn).
 constexpr int K_IND = 10;    // @R0, @R1: 10 + i
@@ -159,24 +168,25 @@ bool more_operands() {
     return getchr(0) == ',';
 }
 
-// Reads one operand; `wide` skips the byte range check (MOV DPTR,#data).
-void opnd(bool wide = false) {
+// Reads the keyword of one operand into `value`, or the prefix of an
+// expression operand; true when its expression follows.
+bool operand_head() {
     value = 0;
     whitespace();
     if (keyword("A")) {
         cptr += 1;
         value = K_A;
-        return;
+        return false;
     }
     if (keyword("C")) {
         cptr += 1;
         value = K_C;
-        return;
+        return false;
     }
     if (keyword("DPTR")) {
         cptr += 4;
         value = K_DPTR;
-        return;
+        return false;
     }
     if (getchr(0) == '@') {
         ++cptr;
@@ -190,7 +200,7 @@ void opnd(bool wide = false) {
             value = 0;
             error |= ERR_REGISTER;
         }
-        return;
+        return false;
     }
     if (getchr(0) == '#') {
         ++cptr;
@@ -201,24 +211,35 @@ void opnd(bool wide = false) {
     } else if (keyword("A+DPTR")) {
         cptr += 6;
         value = K_ADPTR;
-        return;
+        return false;
     } else if (keyword("A+PC")) {
         cptr += 4;
         value = K_APC;
-        return;
+        return false;
     } else if (keyword("AB")) {
         cptr += 2;
         value = K_AB;
-        return;
+        return false;
     } else if (value == K_IND && keyword("DPTR")) {
         cptr += 4;
         value = K_XDPTR;
-        return;
+        return false;
     } else {
         value = K_DIR;
     }
+    return true;
+}
+
+// Reads an operand's expression; `wide` skips the byte range check (MOV
+// DPTR,#data).
+void operand_value(bool wide) {
     opval = expression() & 0xFFFF;
     byte = static_cast<std::uint16_t>(wide ? opval & 0xFF : check_byte(opval));
+}
+
+// Reads one operand.
+void opnd(bool wide = false) {
+    if (operand_head()) operand_value(wide);
 }
 
 // The one operand a class-1 row takes, by opcode.
@@ -226,7 +247,6 @@ int inherent_operand(int op) {
     switch (op) {
     case 0x03: case 0x13: case 0x23: case 0x33: case 0xC4: case 0xD4: return K_A;
     case 0x84: case 0xA4: return K_AB;
-    case 0x73: return K_ADPTR;
     default: return K_NONE;
     }
 }
@@ -243,13 +263,18 @@ void do_inherent_8051() {
     if (value != want) error |= ERR_REGISTER;
 }
 
-// Relative target; `len` is the instruction's length, the offset counts from
-// the address behind it.
-void do_relative(int len) {
-    int target = expression();
-    int offset = (target - (ppc + len)) & 0xFFFF;
-    int sign = offset & 0xFF80;
-    if (sign != 0 && sign != 0xFF80) {
+// Offset of a relative target; `len` is the instruction's length, the
+// offset counts from the address behind it.
+int relative_offset(int target, int len) { return (target - (ppc + len)) & 0xFFFF; }
+
+bool in_relative_reach(int target, int len) {
+    int sign = relative_offset(target, len) & 0xFF80;
+    return sign == 0 || sign == 0xFF80;
+}
+
+void relative_to(int target, int len) {
+    int offset = relative_offset(target, len);
+    if (!in_relative_reach(target, len)) {
         error |= ERR_RANGE;
         offset = 0;
     }
@@ -257,17 +282,62 @@ void do_relative(int len) {
     operand_type = FMT_OPBYTE;
 }
 
-void do_word1() {
-    word = static_cast<std::uint16_t>(expression());
+void do_relative(int len) { relative_to(expression(), len); }
+
+void long_to(int target) {
+    word = static_cast<std::uint16_t>(target);
     operand_type = FMT_OPWORDHI;
 }
 
-void do_11rel() {
-    int target = expression();
+void do_word1() { long_to(expression()); }
+
+// AJMP and ACALL reach the 2 KB block of the address behind them.
+bool in_block(int target) { return ((ppc + 2) & 0xF800) == (target & 0xF800); }
+
+void absolute_to(int target) {
     opcode = (opcode + ((target & 0x0700) >> 3)) & 0xFF;
     byte = static_cast<std::uint16_t>(target & 0xFF);
-    if (((ppc + 2) & 0xF800) != (target & 0xF800)) error |= ERR_RANGE;
+    if (!in_block(target)) error |= ERR_RANGE;
     operand_type = FMT_OPBYTE;
+}
+
+void do_11rel() { absolute_to(expression()); }
+
+// JMP and CALL with a target: SJMP, AJMP or LJMP; ACALL or LCALL, the
+// shortest that reaches. A target that pass 1 did not know by this line
+// takes the long form on both passes. So does every target in a module: its
+// statements stand in relocatable segments, where the linker places the
+// target, the statement or both. JMP @A+DPTR is the indirect jump; any
+// other operand is faulty.
+void do_generic() {
+    const bool call = opcode == OP_LCALL;
+    whitespace();
+    const int c = getchr(0);
+    const bool bare = c != '@' && c != 0 && c != comment1 && c != ',';
+    const bool expr = operand_head();
+    if (!(expr && bare && value == K_DIR)) {
+        if (expr) operand_value(false);
+        operand_type = FMT_OP;
+        if (call) long_to(0);
+        if (call || value != K_ADPTR) error |= ERR_REGISTER;
+        return;
+    }
+    expr_forward = false;
+    const int target = expression();
+    if (!expr_forward && outflag != OUT_REL) {
+        if (!call && in_relative_reach(target, 2)) {
+            opcode = OP_SJMP;
+            relative_to(target, 2);
+            return;
+        }
+        if (in_block(target)) {
+            opcode = call ? OP_ACALL : OP_AJMP;
+            absolute_to(target);
+            return;
+        }
+    }
+    opcode = call ? OP_LCALL : OP_LJMP;
+    long_to(target);
 }
 
 void do_bitjmp() {
@@ -590,6 +660,7 @@ void getoperandx(int index) {
     case C_CJNE: do_cjne(); break;
     case C_BITJMP: do_bitjmp(); break;
     case C_DJNZ: do_djnz(); break;
+    case C_GENERIC: do_generic(); break;
     default: break;
     }
     opcode &= 0xFF;
