@@ -6,6 +6,8 @@
 
 namespace vorn {
 
+bool expr_forward;
+
 namespace {
 
 constexpr int MASK16 = 0xFFFF;
@@ -91,6 +93,7 @@ int terminal() {
         std::string_view name = parse_sym();
         if (Symbol* s = find_sym(name)) {
             s->flag |= SYM_REFER;
+            if ((s->flag & SYM_UNDEF) || s->defline > line_sequence()) expr_forward = true;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
             if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
             // A module's relocations are relative to the segment they stand
@@ -104,6 +107,7 @@ int terminal() {
             s->flag |= SYM_REFER | SYM_UNDEF;
         else
             error |= ERR_UNDEFINED;  // pass 2: a name pass 1 never met
+        expr_forward = true;
         return MASK16;
     }
     if (is_digit(c)) {

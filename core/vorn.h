@@ -376,6 +376,9 @@ int expression();
 // The rest of an expression whose first operand, already read, has the value
 // `left`: the binary operators at cptr and their operands ("-1+2" after 0 is 1).
 int expression_after(int left);
+// Set by expression when it reads a symbol that pass 1 had not defined by
+// the current line; the evaluator never clears it.
+extern bool expr_forward;
 // Byte operand range: 0000-00FF and FF80-FFFF fit, anything else sets
 // Byte overflow error. Returns the low 8 bits.
 int check_byte(int value);

@@ -3,6 +3,7 @@
 // independent disassembler, and the example program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -633,6 +634,124 @@ TEST(O8051Jumps, AbsoluteJumpsStayInTheirBlock) {
     }
 }
 
+// ---- Generic JMP and CALL ----
+
+// A JMP or CALL with the lines before it (backward targets, ORG) and after
+// it (forward targets): its address, its bytes from the MCS-51 instruction
+// set and the instruction they encode.
+struct Generic {
+    const char* before;
+    const char* stmt;
+    const char* after;
+    int addr;
+    const char* bytes;
+    const char* form;
+};
+
+const std::vector<Generic> generic = {
+    // SJMP first, where it reaches: -128..127 from the address behind it.
+    {"BACK: NOP\n", " JMP BACK", "", 1, "80 FD", "SJMP 0000H"},
+    {"", " JMP $", "", 0, "80 FE", "SJMP 0000H"},
+    {"", "HERE: JMP HERE", "", 0, "80 FE", "SJMP 0000H"},
+    {"T: NOP\n ORG 7EH\n", " JMP T", "", 0x7E, "80 80", "SJMP 0000H"},
+    {" ORG 102H\nT: NOP\n ORG 81H\n", " JMP T", "", 0x81, "80 7F", "SJMP 0102H"},
+    {" ORG 7F0H\nT: NOP\n ORG 810H\n", " JMP T", "", 0x810, "80 DE", "SJMP 07F0H"},
+    {"", " JMP 0040H", "", 0, "80 3E", "SJMP 0040H"},
+    // Then AJMP, within the 2 KB block of the address behind it.
+    {"T: NOP\n ORG 7FH\n", " JMP T", "", 0x7F, "01 00", "AJMP 0000H"},
+    {" ORG 103H\nT: NOP\n ORG 81H\n", " JMP T", "", 0x81, "21 03", "AJMP 0103H"},
+    {" ORG 100H\nT: NOP\n ORG 500H\n", " JMP T", "", 0x500, "21 00", "AJMP 0100H"},
+    {"", " JMP 0700H", "", 0, "E1 00", "AJMP 0700H"},
+    // LJMP for the rest, and for every target pass 1 did not know yet.
+    {" ORG 100H\nT: NOP\n ORG 1000H\n", " JMP T", "", 0x1000, "02 01 00", "LJMP 0100H"},
+    {"", " JMP 1234H", "", 0, "02 12 34", "LJMP 1234H"},
+    {"", " JMP FWD", "FWD: NOP\n", 0, "02 00 03", "LJMP 0003H"},
+    {"T: NOP\n", " JMP T+FWD-FWD", "FWD: NOP\n", 1, "02 00 00", "LJMP 0000H"},
+    {"", " JMP @A+DPTR", "", 0, "73", "JMP @A+DPTR"},
+    // CALL: ACALL within the block, else LCALL.
+    {"T: NOP\n", " CALL T", "", 1, "11 00", "ACALL 0000H"},
+    {"", " call 0123H", "", 0, "31 23", "ACALL 0123H"},
+    {" ORG 234H\nT: NOP\n ORG 700H\n", " CALL T", "", 0x700, "51 34", "ACALL 0234H"},
+    {" ORG 800H\nT: NOP\n ORG 7FEH\n", " CALL T", "", 0x7FE, "11 00", "ACALL 0800H"},
+    {" ORG 0F000H\nT: NOP\n ORG 0F7F0H\n", " CALL T", "", 0xF7F0, "11 00", "ACALL 0F000H"},
+    {" ORG 800H\nT: NOP\n ORG 7FDH\n", " CALL T", "", 0x7FD, "12 08 00", "LCALL 0800H"},
+    {" ORG 100H\nT: NOP\n ORG 0F00H\n", " CALL T", "", 0xF00, "12 01 00", "LCALL 0100H"},
+    {"", " CALL SUB", "SUB: RET\n", 0, "12 00 03", "LCALL 0003H"},
+};
+
+TEST(O8051Generic, ShortestFormThatReaches) {
+    for (const auto& c : generic) {
+        SCOPED_TRACE(c.stmt);
+        std::string before = c.before;
+        auto r = assemble(before + c.stmt + "\n" + c.after, {"-l"});
+        auto lines = listing_lines(r.lst);
+        auto at = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        ASSERT_LT(at, lines.size());
+        for (const auto& l : lines) EXPECT_EQ(l[0], ' ') << l;  // M if the passes differ
+        Listed l = parse_listed(lines[at]);
+        EXPECT_EQ(l.addr, c.addr);
+        EXPECT_EQ(to_hex(l.bytes), c.bytes);
+        auto image = vorntest::hex_image(r.hex);
+        EXPECT_EQ(vorntest::image_bytes(image, c.addr, l.bytes.size()), c.bytes);
+    }
+}
+
+TEST(O8051Generic, BytesDisassembleToTheForm) {
+    if (!vorntest::tool_ready("d52", "d52")) return;
+    for (const auto& c : generic) {
+        SCOPED_TRACE(c.stmt);
+        auto bytes = parse_bytes(c.bytes);
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(c.addr));
+        image.insert(image.end(), bytes.begin(), bytes.end());
+        auto listing = vorntest::run_disassembler("d52 -b -d -u -n t.bin > d52.log 2>&1", image, "t.d52",
+                                                  vorntest::Control::all_code);
+        auto by_addr =
+            vorntest::read_d52_listing(listing, [](const std::string& s) { return normalise(s, 0); });
+        auto it = by_addr.find(c.addr);
+        EXPECT_EQ(it == by_addr.end() ? "(nothing)" : it->second, normalise(c.form, c.addr));
+    }
+}
+
+// Forward targets take the long form on both passes, so every label keeps
+// its address.
+TEST(O8051Generic, PassesAgreeOnEveryLength) {
+    auto r = assemble(
+        "START: JMP MAIN\n"
+        " CALL SUB\n"
+        "LOOP: JMP LOOP\n"
+        "SUB: RET\n"
+        "MAIN: CALL SUB\n"
+        " JMP START\n"
+        " JMP FAR\n"
+        " ORG 1000H\n"
+        "FAR: JMP START\n",
+        {"-l", "-s"});
+    for (const auto& l : listing_lines(r.lst)) EXPECT_EQ(l[0], ' ') << l;
+    auto image = vorntest::hex_image(r.hex);
+    EXPECT_EQ(vorntest::image_bytes(image, 0, 16), "02 00 09 12 00 08 80 FE 22 11 08 80 F3 02 10 00");
+    EXPECT_EQ(vorntest::image_bytes(image, 0x1000, 3), "02 00 00");
+}
+
+// A module's statements and labels are relocatable: only the long form links.
+TEST(O8051Generic, ModuleTakesTheLongForm) {
+    auto r = assemble(
+        " EXTERN EXT\n"
+        "BACK: NOP\n"
+        " JMP BACK\n"
+        " CALL BACK\n"
+        " CALL EXT\n"
+        " JMP 0010H\n"
+        " JMP $\n",
+        {"-r", "-l"});
+    auto lines = listing_lines(r.lst);
+    ASSERT_EQ(lines.size(), 7u);
+    const std::vector<const char*> want = {"02 00 00", "12 00 00", "12 00 01", "02 00 10", "02 00 0D"};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(lines[i + 2][0], ' ') << lines[i + 2];
+        EXPECT_EQ(to_hex(parse_listed(lines[i + 2]).bytes), want[i]) << lines[i + 2];
+    }
+}
+
 // ---- Faulty statements ----
 
 TEST(O8051Errors, WrongOperandsAreFlagged) {
@@ -642,8 +761,16 @@ TEST(O8051Errors, WrongOperandsAreFlagged) {
         {"RL 30H", "23", 'R'},
         {"SWAP", "C4", 'R'},
         {"MUL A", "A4", 'R'},
-        {"JMP 1234H", "73", 'R'},
         {"JMP @A+PC", "73", 'R'},
+        // JMP takes a bare target or @A+DPTR; CALL only a target.
+        {"JMP A", "73", 'R'},
+        {"JMP #5", "73", 'R'},
+        {"JMP @30H", "73", 'R'},
+        {"JMP", "73", 'R'},
+        {"CALL A", "12 00 00", 'R'},
+        {"CALL @A+DPTR", "12 00 00", 'R'},
+        {"CALL", "12 00 00", 'R'},
+        {"JMP NOWHERE", "02 00 00", 'U'},
         {"NOP 5", "00", 'R'},
         {"RET A", "22", 'R'},
         // First operands the mnemonic does not take on its own.
@@ -714,7 +841,7 @@ TEST(O8051Errors, EveryStatementAdvancesByWhatItEmits) {
     const std::vector<std::string> mnemonics = {
         "NOP", "AJMP", "LJMP", "RR", "INC", "JBC", "ACALL", "LCALL", "RRC", "DEC", "JB",
         "RET", "RL", "ADD", "JNB", "RETI", "RLC", "ADDC", "JC", "ORL", "JNC", "ANL",
-        "JZ", "XRL", "JNZ", "JMP", "MOV", "SJMP", "MOVC", "DIV", "SUBB", "MUL", "CPL",
+        "JZ", "XRL", "JNZ", "JMP", "CALL", "MOV", "SJMP", "MOVC", "DIV", "SUBB", "MUL", "CPL",
         "CJNE", "PUSH", "CLR", "SWAP", "XCH", "POP", "SETB", "DA", "XCHD", "DJNZ", "MOVX"};
     const std::vector<std::string> operands = {
         "A", "R0", "R7", "@R0", "@R1", "@R5", "C", "#5", "30H", "/20H", "DPTR", "@DPTR",
