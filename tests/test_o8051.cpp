@@ -432,7 +432,7 @@ std::string norm_operand(const std::string& body, int addr) {
 }
 
 // "MNEMONIC op,op" in one spelling for both the source and the disassembly.
-std::string normalise(const std::string& text, int addr) {
+std::string d52_text(const std::string& text, int addr) {
     std::string s = upper(text);
     if (auto semi = s.find(';'); semi != std::string::npos) s.erase(semi);
     std::istringstream in(s);
@@ -468,13 +468,13 @@ TEST(O8051Opcodes, DisassemblerAgrees) {
     auto listing = vorntest::run_disassembler("d52 -b -d -u -n t.bin > d52.log 2>&1", r.bin, "t.d52");
     ASSERT_FALSE(listing.empty());
     auto by_addr =
-        vorntest::read_d52_listing(listing, [](const std::string& s) { return normalise(s, 0); });
+        vorntest::read_d52_listing(listing, [](const std::string& s) { return d52_text(s, 0); });
 
     int addr = 1;
     for (const auto& c : opcodes) {
         auto it = by_addr.find(addr);
         std::string got = it == by_addr.end() ? "(nothing)" : it->second;
-        EXPECT_EQ(got, normalise(c.text, addr)) << c.text << " at " << addr;
+        EXPECT_EQ(got, d52_text(c.text, addr)) << c.text << " at " << addr;
         addr += static_cast<int>(parse_bytes(c.bytes).size());
     }
 }
@@ -706,9 +706,9 @@ TEST(O8051Generic, BytesDisassembleToTheForm) {
         auto listing = vorntest::run_disassembler("d52 -b -d -u -n t.bin > d52.log 2>&1", image, "t.d52",
                                                   vorntest::Control::all_code);
         auto by_addr =
-            vorntest::read_d52_listing(listing, [](const std::string& s) { return normalise(s, 0); });
+            vorntest::read_d52_listing(listing, [](const std::string& s) { return d52_text(s, 0); });
         auto it = by_addr.find(c.addr);
-        EXPECT_EQ(it == by_addr.end() ? "(nothing)" : it->second, normalise(c.form, c.addr));
+        EXPECT_EQ(it == by_addr.end() ? "(nothing)" : it->second, d52_text(c.form, c.addr));
     }
 }
 
