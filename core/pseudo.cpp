@@ -296,8 +296,11 @@ void do_include() {
 
 // INCBIN name[,offset[,length]]: the bytes of a file as data.
 void do_incbin() {
+    whitespace();
+    std::string_view at = cptr;
     std::string written = include_name(true);
-    std::string path = find_include(written, "");
+    // Found as an INCL name is, the upper-case form included.
+    std::string path = find_include(written, upper_case_name(at));
     if (path.empty()) fatal("File not found - ", written);
     long offset = 0, length = -1;
     whitespace();

@@ -259,7 +259,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Outcome o = assemble(args);
     // Segment lengths hold only when both passes size alike and stay in 64 KiB.
     bool lengths = !watch.diverged && watch.max_pc < 0x10000;
-    if (o.status != 0 && o.status != 1) violation("exit status " + std::to_string(o.status));
+    if (o.status != 0 && o.status != 1 && o.status != 2) violation("exit status " + std::to_string(o.status));
+    // 0 for a clean run, 2 when faulty lines were counted.
+    if (o.status != 1 && (vorn::errflag == 0) != (o.status == 0))
+        violation("exit status " + std::to_string(o.status) + " after " + std::to_string(vorn::errflag) + " faulty lines");
     if (o.status == 1) {
         // The fatal message is the last line (it may follow a console repeat
         // of a last source line that had no line end).
@@ -295,7 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (sel & 8) {
         Outcome again = assemble({"vorn", form, "t"});
-        if (again.status != 0) violation("status " + std::to_string(again.status) + " without the listing");
+        if (again.status != o.status)
+            violation("status " + std::to_string(again.status) + " without the listing, " + std::to_string(o.status) + " with it");
         std::string second = slurp((sel & 3) == 1 ? "t.bin" : (sel & 3) == 2 ? "t.obj" : "t.hex");
         if (second != object) violation("the object file differs without the listing");
     }
