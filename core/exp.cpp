@@ -6,6 +6,8 @@
 
 namespace vorn {
 
+std::string undefined_name;
+
 namespace {
 
 constexpr int MASK16 = 0xFFFF;
@@ -93,6 +95,7 @@ int terminal() {
         if (Symbol* s = find_sym(name)) {
             s->flag |= SYM_REFER;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
+            if ((s->flag & SYM_UNDEF) && undefined_name.empty()) undefined_name = s->name;
             if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
             // A module's relocations are relative to the segment they stand
             // in: a relocatable value of the other segment would link wrong.
@@ -101,10 +104,12 @@ int terminal() {
                 error |= ERR_SEGMENT;
             return s->addr & MASK16;
         }
-        if (Symbol* s = enter_sym(name))
+        if (Symbol* s = enter_sym(name)) {
             s->flag |= SYM_REFER | SYM_UNDEF;
-        else
+        } else {
             error |= ERR_UNDEFINED;  // pass 2: a name pass 1 never met
+            if (undefined_name.empty()) undefined_name = name;
+        }
         return MASK16;
     }
     if (is_digit(c)) {

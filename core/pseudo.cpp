@@ -17,6 +17,7 @@ std::array<SourcePos, MAX_IF> ifpos;  // where each open level was opened
 std::array<int, 5> seg_pc;   // saved location counter per segment (relocatable form)
 long value_line = -1;        // line whose statement gave its label a value
 int value_pass;
+bool end_seen;               // an END was read in this pass
 
 bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
@@ -151,6 +152,7 @@ void do_set() {
 }
 
 void do_end() {
+    end_seen = true;
     whitespace();
     word = 0;
     operand_type = FMT_END;
@@ -376,6 +378,7 @@ void do_public1() {
     // An external is not defined here either.
     if (!s || (s->flag & (SYM_UNDEF | SYM_EXTERN))) {
         error |= ERR_UNDEFINED;
+        if (undefined_name.empty()) undefined_name = name;
         return;
     }
     s->flag |= SYM_PUBLIC;
@@ -406,9 +409,15 @@ void reset_pseudo() {
     seg_pc.fill(0);
     value_line = -1;
     value_pass = 0;
+    end_seen = false;
 }
 
-void start_pass() { seg_pc.fill(0); }
+void start_pass() {
+    seg_pc.fill(0);
+    end_seen = false;
+}
+
+bool after_end() { return end_seen; }
 
 void end_of_source() {
     // The outermost level left open is reported where it was opened.
