@@ -142,7 +142,7 @@ bool add_definition(std::string text) {
 void print_help(Stream& s, std::string_view version) {
     s.put("Usage: ");
     s.put(version.substr(0, version.find(' ')));
-    s.put(" [-b][-e][-h][-l][-m][-r][-s][-v][-d name[=value]]...[-i dir]... filename\n");
+    s.put(" [-b][-e][-h][-l][-m][-r][-s][-v][-d name[=value]][-i dir] filename\n");
     for (const HelpRow& r : help_rows) {
         s.put("  ");
         s.ljust(r.option, 17);
