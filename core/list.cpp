@@ -44,13 +44,12 @@ constexpr std::array<ErrorKind, 10> error_kinds = {{
     {ERR_LENGTH, 'L', "  *** List length error\n"},
     {ERR_SYNTAX, 'X', "  *** Operand syntax error\n"},
 }};
+constexpr std::string_view MESSAGE_LEAD = "  *** ";
 static_assert([] {
     for (const auto& k : error_kinds)
-        if (k.message.substr(0, 6) != "  *** " || k.message.back() != '\n') return false;
+        if (!k.message.starts_with(MESSAGE_LEAD) || !k.message.ends_with('\n')) return false;
     return true;
 }(), "every message has the lead and a line end");
-
-constexpr std::string_view MESSAGE_LEAD = "  *** ";
 
 char error_letter() {
     for (const auto& k : error_kinds)

@@ -489,7 +489,6 @@ int run_passes(int argc, const char* const* argv) {
         for (char& c : modnam) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     std::string path;
-    std::string object;
     switch (outflag) {
     case OUT_BIN:
         path = name + ".bin";
@@ -504,7 +503,7 @@ int run_passes(int argc, const char* const* argv) {
         if (!oout.create(path, false)) fatal("Unable to create hex file ", path);
         break;
     }
-    object = path;
+    const std::string object = path;
     if (symflag) {
         path = name + ".sym";
         if (!sout.create(path, false)) fatal("Unable to create symbol file ", path);
