@@ -1,5 +1,6 @@
 # Installation (cmake --install) and the Debian package (cpack -G DEB):
-# the programs into bin/, their manual pages (compressed) into
+# the programs into bin/, the register definition files into
+# share/vorn/include/, their manual pages (compressed) into
 # share/man/man1/, the README, the example programs, the copyright file and
 # the changelog into share/doc/vorn/.
 include(GNUInstallDirs)
@@ -10,6 +11,13 @@ include(GNUInstallDirs)
 # assemblers, man/vorn.1.
 
 install(TARGETS ${VORN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The register definition files that INCL finds without -i (the programs look
+# for them at this place relative to their own folder).
+if(VORN_INCLUDE_FILES)
+  list(TRANSFORM VORN_INCLUDE_FILES PREPEND ${PROJECT_SOURCE_DIR}/include/ OUTPUT_VARIABLE vorn_inc)
+  install(FILES ${vorn_inc} DESTINATION ${VORN_INCLUDE_INSTALL_DIR})
+endif()
 
 # Compresses a file into the build folder as Debian wants it (gzip -9n:
 # best compression, no name or time stamp) and leaves the path in out_var.

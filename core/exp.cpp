@@ -7,6 +7,7 @@
 namespace vorn {
 
 bool expr_forward;
+std::string undefined_name;
 
 namespace {
 
@@ -95,6 +96,7 @@ int terminal() {
             s->flag |= SYM_REFER;
             if ((s->flag & SYM_UNDEF) || s->defline > line_sequence()) expr_forward = true;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
+            if ((s->flag & SYM_UNDEF) && undefined_name.empty()) undefined_name = s->name;
             if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
             // A module's relocations are relative to the segment they stand
             // in: a relocatable value of the other segment would link wrong.
@@ -103,10 +105,12 @@ int terminal() {
                 error |= ERR_SEGMENT;
             return s->addr & MASK16;
         }
-        if (Symbol* s = enter_sym(name))
+        if (Symbol* s = enter_sym(name)) {
             s->flag |= SYM_REFER | SYM_UNDEF;
-        else
+        } else {
             error |= ERR_UNDEFINED;  // pass 2: a name pass 1 never met
+            if (undefined_name.empty()) undefined_name = name;
+        }
         expr_forward = true;
         return MASK16;
     }

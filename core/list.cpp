@@ -48,6 +48,12 @@ constexpr std::array<ErrorKind, 10> error_kinds = {{
     {ERR_LENGTH, 'L', "  *** List length error\n"},
     {ERR_SYNTAX, 'X', "  *** Operand syntax error\n"},
 }};
+constexpr std::string_view MESSAGE_LEAD = "  *** ";
+static_assert([] {
+    for (const auto& k : error_kinds)
+        if (!k.message.starts_with(MESSAGE_LEAD) || !k.message.ends_with('\n')) return false;
+    return true;
+}(), "every message has the lead and a line end");
 
 char error_letter() {
     for (const auto& k : error_kinds)
@@ -247,6 +253,17 @@ void reset_listing() {
     page = 1;
     linenum = 1;
     title.clear();
+}
+
+std::string_view error_text(int bit) {
+    for (const auto& k : error_kinds) {
+        if (k.bit != bit) continue;
+        std::string_view m = k.message;
+        m.remove_prefix(MESSAGE_LEAD.size());
+        m.remove_suffix(1);
+        return m;
+    }
+    return {};
 }
 
 void list(std::string_view text, Stream* s) {

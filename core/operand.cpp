@@ -4,6 +4,8 @@
 
 namespace vorn {
 
+std::string_view mnemonic_text;
+
 namespace {
 
 constexpr std::size_t MNEMONIC_MAX = 7;
@@ -57,8 +59,21 @@ void endstmt() {
     if (*cptr != '\0' && *cptr != comment1) error |= ERR_SYNTAX;
 }
 
+bool is_statement_name(std::string_view name) {
+    if (name.empty() || name.size() > MNEMONIC_MAX) return false;
+    std::array<char, MNEMONIC_MAX> word;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        word[i] = mnemonic_char[static_cast<unsigned char>(name[i])];
+        if (word[i] == 0) return false;
+    }
+    std::string_view mnem(word.data(), name.size());
+    if (getopcodex(mnem) || getpcode(mnem)) return true;
+    return mnem.front() == '.' && getpcode(mnem.substr(1));
+}
+
 void getopcode() {
     whitespace();
+    const char* start = cptr;
     // The name packed into one word: up to seven characters and the length.
     std::uint64_t key = 0;
     std::size_t len = 0;
@@ -70,6 +85,7 @@ void getopcode() {
             break;
         }
     }
+    mnemonic_text = std::string_view(start, static_cast<std::size_t>(cptr - start));
     key |= static_cast<std::uint64_t>(len + 1) << 56;  // never 0
     std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - MEMO_BITS));
     while (memo[slot].key != 0 && memo[slot].key != key) slot = (slot + 1) & (memo.size() - 1);

@@ -20,6 +20,7 @@ std::array<SourcePos, MAX_IF> ifpos;  // where each open level was opened
 std::array<int, SEGMENT_COUNT> seg_pc;   // saved location counter per segment (relocatable form)
 long value_line = -1;        // line whose statement gave its label a value
 int value_pass;
+bool end_seen;               // an END was read in this pass
 
 bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
@@ -157,6 +158,7 @@ void do_set() {
 constexpr int END_WITH_START = 0xC0;
 
 void do_end() {
+    end_seen = true;
     whitespace();
     word = 0;
     operand_type = FMT_END;
@@ -314,6 +316,7 @@ void do_incbin() {
     }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) fatal("File not found - ", written);
+    if (depflag) note_dependency(path);
     long size = 0;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     if (size < 0) size = 0;
@@ -457,6 +460,7 @@ void do_public1() {
     // An external is not defined here either.
     if (!s || (s->flag & (SYM_UNDEF | SYM_EXTERN))) {
         error |= ERR_UNDEFINED;
+        if (undefined_name.empty()) undefined_name = name;
         return;
     }
     s->flag |= SYM_PUBLIC;
@@ -487,9 +491,15 @@ void reset_pseudo() {
     seg_pc.fill(0);
     value_line = -1;
     value_pass = 0;
+    end_seen = false;
 }
 
-void start_pass() { seg_pc.fill(0); }
+void start_pass() {
+    seg_pc.fill(0);
+    end_seen = false;
+}
+
+bool after_end() { return end_seen; }
 
 void end_of_source() {
     // The outermost level left open is reported where it was opened.

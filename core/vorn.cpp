@@ -57,6 +57,7 @@ struct Source {
 };
 std::vector<std::unique_ptr<Source>> sources;  // the stack; the main source first
 int file_depth;  // include files on the stack
+std::size_t line_top;  // sources on the stack when the current line was read
 
 struct RunError {
     std::string message;
@@ -206,6 +207,7 @@ void reset_driver() {
     cptr = "";
     label.clear();
     close_sources();
+    line_top = 0;
     run_errors.clear();
     lineseq = 0;
     multidef.clear();
@@ -236,9 +238,13 @@ void assemble_line() {
     line_multi = false;
     line_label = nullptr;
     label.clear();
+    undefined_name.clear();
+    mnemonic_text = {};
     ++lineseq;
+    bool statement = false;
     if (*cptr != comment1 && *cptr != '*') {
-        if (getlabel() && *cptr != '\0') getopcode();
+        statement = getlabel() && *cptr != '\0';
+        if (statement) getopcode();
     }
     // A NUL byte hides the rest of the line from the scanner.
     if (line_nul) error |= ERR_SYNTAX;
@@ -261,17 +267,44 @@ void assemble_line() {
         if (error != 0) {
             ++errflag;
             con_out.flush();  // keep the console in order on a terminal
-            list(buf, &con_err);
+            if (diagflag)
+                report_errors();
+            else
+                list(buf, &con_err);
             con_err.flush();
         }
+        if (diagflag) check_line(statement);
         ++linenum;
     }
+}
+
+constexpr std::string_view version = "VORNxx Version 5.0A";
+
+[[noreturn]] void usage() {
+    con_out.put(version);
+    con_out.put('\n');
+    fatal("Usage: VORNxx [-b][-h][-l][-r][-s][-v] filename", "");
 }
 
 int run_passes(int argc, const char* const* argv) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
-        switch (std::toupper(static_cast<unsigned char>(argv[i][1]))) {
+        const char* arg = argv[i];
+        if (arg[1] == '-') {
+            std::string_view word = arg + 2;
+            if (word == "help") {
+                print_help(con_out, version);
+                return 0;
+            }
+            if (word == "version") {
+                con_out.put(version);
+                con_out.put('\n');
+                return 0;
+            }
+            fatal("Unknown Option", "");
+        }
+        int letter = std::toupper(static_cast<unsigned char>(arg[1]));
+        switch (letter) {
         case 'B':
             outflag = OUT_BIN;
             sw_aseg = 1, sw_cseg = 0;
@@ -293,16 +326,28 @@ int run_passes(int argc, const char* const* argv) {
         case 'V':
             vrbflag = 1;
             break;
+        case 'E':
+            diagflag = 1;
+            break;
+        case 'M':
+            depflag = 1;
+            break;
+        case 'I':
+        case 'D': {
+            // The rest of the argument, else the next one.
+            const char* value = arg[2] != '\0' ? arg + 2 : i + 1 < argc ? argv[++i] : nullptr;
+            if (!value) usage();
+            if (letter == 'I')
+                add_include_dir(value);
+            else if (!add_definition(value))
+                fatal("Bad definition - ", value);
+            break;
+        }
         default:
             fatal("Unknown Option", "");
         }
     }
-    static constexpr std::string_view version = "VORNxx Version 5.0A";
-    if (argc - i != 1) {
-        con_out.put(version);
-        con_out.put('\n');
-        fatal("Usage: VORNxx [-b][-h][-l][-r][-s][-v] filename", "");
-    }
+    if (argc - i != 1) usage();
     std::string name = argv[i];
     if (outflag == OUT_REL) {
         modnam = name;
@@ -323,6 +368,7 @@ int run_passes(int argc, const char* const* argv) {
         if (!oout.create(path, false)) fatal("Unable to create hex file ", path);
         break;
     }
+    const std::string object = path;
     if (symflag) {
         path = name + ".sym";
         if (!sout.create(path, false)) fatal("Unable to create symbol file ", path);
@@ -352,6 +398,7 @@ int run_passes(int argc, const char* const* argv) {
         pc = 0;
         start_pass();
         close_sources();
+        predefine();
         push_file(source);
         while (getline()) assemble_line();
     }
@@ -361,9 +408,13 @@ int run_passes(int argc, const char* const* argv) {
     for (const RunError& e : run_errors) {
         ++errflag;
         con_out.flush();
-        con_err.put("  *** ");
-        con_err.put(e.message);
-        con_err.put('\n');
+        if (diagflag) {
+            put_diag(e.where, "error", e.message);
+        } else {
+            con_err.put("  *** ");
+            con_err.put(e.message);
+            con_err.put('\n');
+        }
         con_err.flush();
         if (lstflag) {
             lout.put("  *** ");
@@ -381,6 +432,7 @@ int run_passes(int argc, const char* const* argv) {
     dump_sym(lout);
     dump_sym(sout);
     close_object();
+    if (depflag) write_depfile(name, object, source);
     lout.flush();  // a write error is reported before the summary
     sout.flush();
     auto summary = [](Stream& s) {
@@ -431,6 +483,7 @@ int run(int argc, const char* const* argv) {
     reset_listing();
     reset_pseudo();
     reset_output();
+    reset_diag();
     int status;
     try {
         status = run_passes(argc, argv);
@@ -464,6 +517,7 @@ bool getline() {
         if (got) {
             ++f.lineno;
             cptr = buf.data();
+            line_top = sources.size();
             return true;
         }
         bool was_file = f.kind == SourceKind::file;
@@ -508,6 +562,8 @@ void pop_source() {
 }
 
 std::size_t source_depth() { return sources.size(); }
+
+std::size_t line_depth() { return std::min(line_top, sources.size()); }
 
 SourceInfo source_info(std::size_t i) {
     if (i >= sources.size()) return {};
@@ -558,6 +614,9 @@ std::string find_include(std::string_view written, std::string_view upper) {
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
         tries.push_back(std::move(slashed));
     }
+    if (name.front() != '/')
+        for (const std::string& dir : include_dirs())
+            tries.push_back(dir.empty() || dir.back() == '/' ? dir + name : dir + '/' + name);
     for (const std::string& t : tries)
         if (readable_file(t)) return t;
     return {};
@@ -567,6 +626,7 @@ void include_file(std::string_view written, std::string_view upper) {
     if (file_depth >= MAX_INCLUDE) fatal("Files nested too deeply", "");
     std::string path = find_include(written, upper);
     if (path.empty()) fatal("File not found - ", written);
+    if (depflag) note_dependency(path);
     push_file(std::move(path));
 }
 

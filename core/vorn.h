@@ -305,6 +305,10 @@ struct SourcePos {
 };
 SourcePos current_pos();
 
+// Sources on the stack when the current line was read: those its statement
+// pushed (INCL, a macro call) stand above them.
+std::size_t line_depth();
+
 // An error of the run itself (a block left open at the end of the source):
 // reported after pass 2 on the console error stream and at the end of the
 // listing, counted with the faulty lines.
@@ -372,6 +376,7 @@ char disp(std::uint32_t flag);
 char dispm(std::uint32_t flag);
 
 // ---- Expression evaluator (exp.cpp) ----
+extern std::string undefined_name;  // the first undefined name of the line
 int expression();
 // The rest of an expression whose first operand, already read, has the value
 // `left`: the binary operators at cptr and their operands ("-1+2" after 0 is 1).
@@ -410,10 +415,17 @@ inline constexpr int PAGE_HEADER_LINES = 3;  // title line, column heading, blan
 // The first line of a page (title and page number); counts the page.
 void page_title(Stream& s);
 void list(std::string_view text, Stream* s);
+// The message of an error bit as -v prints it, without the "  *** " lead and
+// the line end; empty for a value that is no error bit.
+std::string_view error_text(int bit);
 int bytes_emitted();  // by the current statement
 
 // ---- Statement dispatch (operand.cpp) ----
+extern std::string_view mnemonic_text;  // the mnemonic getopcode read last, as written
 void getopcode();
+// A mnemonic of the back end or a pseudo-operation (any case, "." before a
+// pseudo-operation allowed).
+bool is_statement_name(std::string_view name);
 int getpcode(std::string_view name);
 // Leftover check after the last operand a statement reads: anything but
 // white space or a ";" comment sets Operand syntax error.
@@ -440,6 +452,7 @@ int segment();
 bool label_takes_value();  // the current line's statement gave its label a value
 void start_pass();         // per-pass state of conditionals and segments
 void end_of_source();      // after the last line of pass 2: blocks left open
+bool after_end();          // an END came before the current line in this pass
 
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;
@@ -476,6 +489,39 @@ void extdef(const std::string& name);
 void pubdef(const std::string& name, int seg, int addr);
 extern int f1c, f2c, f3c;
 void reset_relocatable();
+
+// ---- Diagnostics and the switches -e, -i, -d, -m (diag.cpp) ----
+extern int diagflag;  // -e: messages in file:line form replace the console repeat
+extern int depflag;   // -m: a make rule of the files read
+// The value of a switch that takes one (-i, -d); false for a bad definition.
+void add_include_dir(std::string dir);
+bool add_definition(std::string text);
+// The folders after the working directory and the including file's:
+// those of -i in order, then the program's own include directory.
+std::vector<std::string> include_dirs();
+// The program's own include directory; empty when none is found.
+const std::string& own_include_dir();
+void print_help(Stream& s, std::string_view version);
+// Before the first line of each pass: the definitions of -d.
+void predefine();
+// The faulty pass-2 line's errors, one line per bit, on the console error stream.
+void report_errors();
+// The checks that print warnings for the pass-2 line just assembled;
+// `statement` tells whether a statement field followed the label.
+void check_line(bool statement);
+// One message line: "FILE:LINE: KIND: MESSAGE" on the console error stream.
+void put_diag(const SourcePos& at, std::string_view kind, std::string_view message);
+// A warning of the current line (-e only; not counted).
+void warn(std::string_view message);
+void warn_at(const SourcePos& at, std::string_view message);
+// Where the current line stands, and the notes of the expansions it came
+// from, innermost first.
+SourcePos line_pos();
+std::vector<std::string> expansion_notes();
+void note_dependency(const std::string& path);  // a file INCL opened (-m)
+// After pass 2 with -m: NAME.d with `target` and its prerequisites.
+void write_depfile(const std::string& name, const std::string& target, const std::string& source);
+void reset_diag();
 
 // ---- Reset of every module's state at the start of a run ----
 void reset_symbols();

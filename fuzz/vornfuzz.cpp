@@ -254,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* form = forms[sel & 3];
     std::vector<const char*> args = {"vorn", "-l", "-s", form};
     if (sel & 4) args.push_back("-v");
+    if (sel & 16) args.push_back("-e");
     args.push_back("t");
 
     Outcome o = assemble(args);

@@ -113,6 +113,13 @@ for p in "${programs[@]}"; do
   grep -qx "No error(s) found" "$work/out.txt" || fail "$p: unexpected console output"
   [ "$(cat "$work/t.hex")" = "$expected" ] || fail "$p: wrong HEX file"$'\n'"$(cat "$work/t.hex")"
 done
+# The register definition files are found beside the installed programs.
+printf '        INCL    8051.inc\n        MOV     A,P1\n        SETB    ACC.7\n' >"$work/r.asm"
+(cd "$work" && "$droot/usr/bin/vorn51" r >"$work/out.txt") || fail "vorn51: INCL 8051.inc not found"
+[ "$(head -1 "$work/r.hex")" = ":04000000E590D2E7CE" ] || fail "vorn51: wrong HEX file with 8051.inc"
+for f in 8051 8052 8048 8085; do
+  [ -f "$stage/opt/vorn/share/vorn/include/$f.inc" ] || fail "cmake --install: share/vorn/include/$f.inc missing"
+done
 for src in "$droot"/usr/share/doc/vorn/examples/8085-*.asm; do
   [ -e "$src" ] || continue
   cp "$src" "$work/"

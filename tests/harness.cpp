@@ -93,6 +93,7 @@ Result run_args(const std::vector<std::string>& args, const std::map<std::string
     r.sym = slurp("t.sym");
     r.bin = slurp_bytes("t.bin");
     r.obj = slurp_bytes("t.obj");
+    r.dep = slurp("t.d");
     fs::current_path(old);
     fs::remove_all(dir);
     return r;

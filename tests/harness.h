@@ -24,6 +24,7 @@ struct Result {
     std::string sym;   // .sym file
     std::vector<std::uint8_t> bin;  // .bin file
     std::vector<std::uint8_t> obj;  // .obj file
+    std::string dep;   // .d file (switch -m)
 };
 
 // File contents in `files` that make a symbolic link or a folder instead.

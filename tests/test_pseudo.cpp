@@ -279,6 +279,10 @@ TEST(Extensions, Incbin) {
     // The binary and relocatable forms carry the bytes too.
     r = assemble(" INCBIN data.bin\n", {"-b"}, files);
     EXPECT_EQ(to_hex(r.bin), "41 42 43 00 45 46 47");
+    // Found as INCL names are: the upper-case form too; -m lists the file.
+    r = assemble(" INCBIN up.bin\n", {"-m"}, {{"UP.BIN", "Q"}});
+    EXPECT_EQ(to_hex(hex_data(r.hex)), "51");
+    EXPECT_NE(r.dep.find("UP.BIN"), std::string::npos) << r.dep;
     r = assemble(" INCBIN nope.bin\n", {}, files);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "VORN: File not found - nope.bin\n");
