@@ -59,6 +59,7 @@ void endstmt() {
 
 void getopcode() {
     whitespace();
+    const char* word = cptr;
     // The name packed into one word: up to seven characters and the length.
     std::uint64_t key = 0;
     std::size_t len = 0;
@@ -100,13 +101,15 @@ void getopcode() {
             pseudo(code);
             return;
         }
+        if (call_macro(word)) return;
         error |= ERR_MNEMONIC;
         return;
     }
     operand_type = FMT_SKIP;
     int code = look.code ? look.code : look.dotted;
     const PseudoOp* op = pseudo_op(code);
-    if (op && (op->flags & PSEUDO_WHEN_OFF)) pseudo(code);
+    // Inside a skipped body only the words that open and close bodies count.
+    if (op && (op->flags & PSEUDO_WHEN_OFF) && (!macro_skipping() || (op->flags & PSEUDO_BODY))) pseudo(code);
 }
 
 }  // namespace vorn

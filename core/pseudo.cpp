@@ -366,6 +366,12 @@ void reset_pseudo() {
 
 void start_pass() { seg_pc.fill(0); }
 
+void close_if_levels(int depth) {
+    if (depth < 0 || depth >= ifdepth) return;
+    ifdepth = depth;
+    recompute();
+}
+
 void end_of_source() {
     // The outermost level left open is reported where it was opened.
     if (ifdepth > 0) run_error("Missing ENDIF", ifpos[0]);
@@ -385,7 +391,7 @@ int segment() {
 namespace {
 
 // The pseudo-operations by code: the code of a row is its 1-based slot.
-constexpr std::array<PseudoOp, 30> pseudo_ops = {{
+constexpr std::array<PseudoOp, 37> pseudo_ops = {{
     {"IF", do_if, PSEUDO_WHEN_OFF},
     {"ELSE", do_else, PSEUDO_WHEN_OFF},
     {"ENDIF", do_endif, PSEUDO_WHEN_OFF},
@@ -416,6 +422,13 @@ constexpr std::array<PseudoOp, 30> pseudo_ops = {{
     {"CSEG", do_cseg, 0},
     {"DSEG", do_dseg, 0},
     {"TEXT", do_db_defb, 0},
+    {"MACRO", do_macro, PSEUDO_WHEN_OFF | PSEUDO_BODY},
+    {"ENDM", do_endm, PSEUDO_WHEN_OFF | PSEUDO_BODY},
+    {"LOCAL", do_local, PSEUDO_FREE_TEXT},
+    {"EXITM", do_exitm, 0},
+    {"REPT", do_rept, PSEUDO_WHEN_OFF | PSEUDO_BODY},
+    {"IRP", do_irp, PSEUDO_WHEN_OFF | PSEUDO_BODY},
+    {"IRPC", do_irpc, PSEUDO_WHEN_OFF | PSEUDO_BODY},
 }};
 
 constexpr int code_of(std::string_view name) {

@@ -192,6 +192,10 @@ struct Source {
     // Held lines, each with its line end.
     std::vector<std::string> lines;
     std::size_t next = 0;
+    // An expansion: its last line and where that stands in the definition.
+    std::string text;
+    LineOrigin origin;
+    bool done = false;  // ended early: dropped before the next line is read
 };
 std::vector<std::unique_ptr<Source>> sources;  // the stack; the main source first
 int file_depth;  // include files on the stack
@@ -261,6 +265,7 @@ char* patched;
 char patched_byte;
 std::string spill;  // a line that crosses the end of a chunk
 bool line_nul;      // the line handed out holds a NUL byte
+bool line_expanded; // the line handed out came from an expansion
 
 void unpatch() {
     if (patched) *patched = patched_byte;
@@ -339,6 +344,7 @@ void reset_driver() {
     unpatch();
     spill.clear();
     line_nul = false;
+    line_expanded = false;
     buf = {};
     cptr = "";
     label.clear();
@@ -373,7 +379,7 @@ void assemble_line() {
     line_label = nullptr;
     label.clear();
     ++lineseq;
-    if (*cptr != comment1 && *cptr != '*') {
+    if (!macro_takes_line() && *cptr != comment1 && *cptr != '*') {
         if (getlabel() && *cptr != '\0') getopcode();
     }
     // A NUL byte hides the rest of the line from the scanner.
@@ -483,12 +489,14 @@ int run_passes(int argc, const char* const* argv) {
         }
         pc = 0;
         start_pass();
+        macro_start_pass();
         close_sources();
         push_file(source);
         while (getline()) assemble_line();
     }
     pass = 2;
     end_of_source();
+    macro_end_of_source();
 
     for (const RunError& e : run_errors) {
         ++errflag;
@@ -582,10 +590,21 @@ bool getline() {
     unpatch();
     while (!sources.empty()) {
         Source& f = *sources.back();
+        if (f.done) {
+            pop_source();
+            continue;
+        }
         bool got;
+        line_expanded = f.kind == SourceKind::expansion;
         if (f.kind == SourceKind::file) {
             if (!f.open) open_file(f);
             got = read_file_line(f);
+        } else if (line_expanded) {
+            got = next_expansion_line(f.text, f.origin);
+            if (got) {
+                buf = f.text;
+                line_nul = std::memchr(buf.data(), '\0', buf.size()) != nullptr;
+            }
         } else {
             got = f.next < f.lines.size();
             if (got) {
@@ -630,6 +649,19 @@ void push_lines(std::string name, std::vector<std::string> lines) {
     sources.push_back(std::move(f));
 }
 
+void push_expansion(std::string name) {
+    auto f = std::make_unique<Source>();
+    f->kind = SourceKind::expansion;
+    f->name = std::move(name);
+    sources.push_back(std::move(f));
+}
+
+void end_sources(std::size_t from) {
+    for (std::size_t i = from; i < sources.size(); ++i) sources[i]->done = true;
+}
+
+bool expanded_line() { return line_expanded; }
+
 void pop_source() {
     if (sources.empty()) return;
     Source& f = *sources.back();
@@ -644,7 +676,7 @@ std::size_t source_depth() { return sources.size(); }
 SourceInfo source_info(std::size_t i) {
     if (i >= sources.size()) return {};
     const Source& f = *sources[i];
-    return {f.kind, f.name, f.lineno};
+    return {f.kind, f.name, f.lineno, f.origin};
 }
 
 SourcePos current_pos() {
