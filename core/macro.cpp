@@ -222,15 +222,18 @@ std::string_view keep_file(std::string_view name) {
 }
 
 // Where the current line was written: the definition line of an expanded
-// line, else the file nearest the top of the reader's stack.
-LineOrigin origin_now() {
+// line (with `definition`), else the file nearest the top of the reader's
+// stack and its line.
+LineOrigin origin_now(bool definition) {
     for (std::size_t i = source_depth(); i-- > 0;) {
         SourceInfo s = source_info(i);
-        if (s.kind == SourceKind::expansion) return s.origin;
+        if (definition && s.kind == SourceKind::expansion) return s.origin;
         if (s.kind == SourceKind::file) return {keep_file(s.name), s.line};
     }
     return {};
 }
+
+SourcePos pos_of(const LineOrigin& o) { return {std::string(o.file), o.line}; }
 
 // ---- Expansions ----
 
@@ -244,12 +247,15 @@ struct Expansion {
     int skip = 0;             // bodies open in a skipped block when it began
     std::size_t source = 0;   // its source on the reader's stack
     long call_seq = 0;        // the line that called it
-    SourcePos call;
+    LineOrigin call;
 };
+// The stack of expansions: the first `depth` records; the others are kept
+// for reuse.
 std::vector<Expansion> expansions;
+std::size_t depth;
 
 int skip_depth;  // bodies open in a block that assembly skips
-SourcePos skip_start;
+LineOrigin skip_start;
 
 long local_count;      // LOCAL names given in this pass
 long expanded_lines;   // in this pass
@@ -269,39 +275,49 @@ void begin_round(Expansion& e) {
     }
 }
 
-void expand(std::shared_ptr<const Body> body, std::vector<std::string> values, std::vector<std::string> items,
-            long rounds, long call_seq, const SourcePos& call) {
+// The record the next expansion fills (its values empty).
+Expansion& next_record() {
+    if (depth == expansions.size()) expansions.emplace_back();
+    Expansion& e = expansions[depth];
+    e.values.clear();
+    e.items.clear();
+    return e;
+}
+
+// Starts the expansion that `e`, the next record, holds.
+void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long call_seq, const LineOrigin& call) {
     if (rounds <= 0 || body->lines.empty()) return;
-    if (expansions.size() == MAX_NESTING) fatal("Macros nested too deeply", "");
-    Expansion& e = expansions.emplace_back();
-    values.resize(body->slots.size());
+    if (depth == MAX_NESTING) fatal("Macros nested too deeply", "");
+    e.values.resize(body->slots.size());
     e.body = std::move(body);
-    e.values = std::move(values);
-    e.items = std::move(items);
     e.rounds = rounds;
+    e.round = 0;
+    e.next = 0;
     e.ifdepth = ifdepth;
     e.skip = skip_depth;
     e.call_seq = call_seq;
     e.call = call;
     begin_round(e);
     e.source = source_depth();
+    ++depth;
     push_expansion(e.body->name);
 }
 
 // The innermost expansion is over: IF levels it left open are closed.
 void end_expansion(bool early) {
-    Expansion& e = expansions.back();
+    Expansion& e = expansions[depth - 1];
     if (ifdepth > e.ifdepth) {
         close_if_levels(e.ifdepth);
         if (!early) {
             if (pass == 1)
                 open_if_calls.insert(e.call_seq);
             else if (!open_if_calls.count(e.call_seq))
-                run_error("Missing ENDIF in expansion of " + e.body->name, e.call);
+                run_error("Missing ENDIF in expansion of " + e.body->name, pos_of(e.call));
         }
     }
     skip_depth = e.skip;
-    expansions.pop_back();
+    e.body.reset();
+    --depth;
 }
 
 // ---- Argument lists ----
@@ -388,7 +404,7 @@ struct Reading {
     std::vector<std::string> items;
     long rounds = 0;
     long call_seq = 0;
-    SourcePos start;     // the opening line
+    LineOrigin start;    // the opening line
 };
 Reading reading;
 
@@ -400,7 +416,7 @@ void start_reading(BodyKind kind, std::shared_ptr<Body> body) {
     reading.depth = 1;
     reading.body = std::move(body);
     reading.call_seq = line_sequence();
-    reading.start = current_pos();
+    reading.start = origin_now(false);
 }
 
 void finish_reading() {
@@ -409,10 +425,12 @@ void finish_reading() {
     case BodyKind::macro: definitions[reading.key] = std::move(reading.body); break;
     case BodyKind::rept:
     case BodyKind::irp:
-    case BodyKind::irpc:
-        expand(std::move(reading.body), {}, std::move(reading.items), reading.rounds, reading.call_seq,
-               reading.start);
+    case BodyKind::irpc: {
+        Expansion& e = next_record();
+        e.items.swap(reading.items);
+        expand(e, std::move(reading.body), reading.rounds, reading.call_seq, reading.start);
         break;
+    }
     case BodyKind::skip: break;
     }
     reading = Reading{};
@@ -440,7 +458,7 @@ void read_body_line() {
         return;
     }
     if (f.label || f.field) reading.head = false;
-    add_line(b, buf, origin_now());
+    add_line(b, buf, origin_now(true));
 }
 
 // A name that a call could not reach: the dispatcher would take it for a
@@ -482,7 +500,7 @@ void define() {
 
 // In a block that assembly skips: a body opens.
 void open_skipped() {
-    if (skip_depth++ == 0) skip_start = current_pos();
+    if (skip_depth++ == 0) skip_start = origin_now(false);
     rest_ignored();
 }
 
@@ -523,25 +541,25 @@ bool call_macro(const char* name) {
         cptr = after;
         return false;
     }
-    std::shared_ptr<const Body> body = it->second;
-    std::vector<std::string> values;
+    const std::shared_ptr<const Body>& body = it->second;
+    Expansion& e = next_record();
     bool bracketed;
     const char* p = cptr;
-    if (!parse_args(p, values, bracketed)) error |= ERR_SYNTAX;
+    if (!parse_args(p, e.values, bracketed)) error |= ERR_SYNTAX;
     cptr = p;
-    if (values.size() > body->params) {
+    if (e.values.size() > body->params) {
         error |= ERR_VALUE;
-        values.resize(body->params);
+        e.values.resize(body->params);
     }
     long seq = line_sequence();
-    if (pass == 2 && open_if_calls.count(seq)) error |= ERR_MNEMONIC;
-    expand(std::move(body), std::move(values), {}, 1, seq, current_pos());
+    if (pass == 2 && !open_if_calls.empty() && open_if_calls.count(seq)) error |= ERR_MNEMONIC;
+    expand(e, body, 1, seq, origin_now(false));
     return true;
 }
 
 bool next_expansion_line(std::string& text, LineOrigin& origin) {
-    if (expansions.empty()) return false;
-    Expansion& e = expansions.back();
+    if (depth == 0) return false;
+    Expansion& e = expansions[depth - 1];
     const Body& b = *e.body;
     while (e.next == b.lines.size()) {
         if (++e.round >= e.rounds) {
@@ -571,6 +589,7 @@ bool macro_skipping() { return skip_depth > 0; }
 void macro_start_pass() {
     definitions.clear();
     expansions.clear();
+    depth = 0;
     reading = Reading{};
     skip_depth = 0;
     local_count = 0;
@@ -585,8 +604,8 @@ void macro_start_pass() {
 }
 
 void macro_end_of_source() {
-    if (reading.active) run_error("Missing ENDM", reading.start);
-    if (skip_depth > 0) run_error("Missing ENDM", skip_start);
+    if (reading.active) run_error("Missing ENDM", pos_of(reading.start));
+    if (skip_depth > 0) run_error("Missing ENDM", pos_of(skip_start));
 }
 
 // ---- Pseudo-operations ----
@@ -613,11 +632,11 @@ void do_endm() {
 void do_local() { error |= ERR_MNEMONIC; }
 
 void do_exitm() {
-    if (expansions.empty()) {
+    if (depth == 0) {
         error |= ERR_MNEMONIC;
         return;
     }
-    end_sources(expansions.back().source);
+    end_sources(expansions[depth - 1].source);
     end_expansion(true);
 }
 

@@ -198,6 +198,7 @@ struct Source {
     bool done = false;  // ended early: dropped before the next line is read
 };
 std::vector<std::unique_ptr<Source>> sources;  // the stack; the main source first
+std::vector<std::unique_ptr<Source>> spare;    // expansion sources kept for reuse
 int file_depth;  // include files on the stack
 
 struct RunError {
@@ -649,10 +650,19 @@ void push_lines(std::string name, std::vector<std::string> lines) {
     sources.push_back(std::move(f));
 }
 
-void push_expansion(std::string name) {
-    auto f = std::make_unique<Source>();
-    f->kind = SourceKind::expansion;
-    f->name = std::move(name);
+void push_expansion(std::string_view name) {
+    std::unique_ptr<Source> f;
+    if (spare.empty()) {
+        f = std::make_unique<Source>();
+        f->kind = SourceKind::expansion;
+    } else {
+        f = std::move(spare.back());
+        spare.pop_back();
+    }
+    f->name.assign(name);
+    f->lineno = 0;
+    f->origin = {};
+    f->done = false;
     sources.push_back(std::move(f));
 }
 
@@ -665,6 +675,12 @@ bool expanded_line() { return line_expanded; }
 void pop_source() {
     if (sources.empty()) return;
     Source& f = *sources.back();
+    if (f.kind == SourceKind::expansion) {
+        // Its last line stays valid until the next line is read.
+        spare.push_back(std::move(sources.back()));
+        sources.pop_back();
+        return;
+    }
     if (f.kind == SourceKind::file && sources.size() > 1) --file_depth;
     unpatch();  // the line handed out last may stand in this source's chunk
     close_source(f);

@@ -285,7 +285,7 @@ int getlabel();                 // 0 when the rest of the line is a comment
 void include_file(std::string name);  // push an include file (INCL)
 void push_file(std::string name);     // push a file (opened when first read)
 void push_lines(std::string name, std::vector<std::string> lines);  // each with its line end
-void push_expansion(std::string name);  // lines made by next_expansion_line
+void push_expansion(std::string_view name);  // lines made by next_expansion_line
 void pop_source();                    // drop the source on top
 void end_sources(std::size_t from);   // sources from index `from` up end before the next line
 bool expanded_line();                 // the current line came from an expansion
