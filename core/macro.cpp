@@ -326,14 +326,21 @@ void end_expansion(bool early) {
 // around each dropped, one in angle brackets taken without them (commas and
 // blanks inside), quoted text kept whole with its quotes. `bracketed` tells
 // whether the last argument was all in brackets. False for a bracket left open.
+// Characters that end or interrupt the plain text of an argument.
+constexpr std::array<bool, 256> arg_stop = [] {
+    std::array<bool, 256> t{};
+    for (char c : {'\0', '\n', '\r', ',', comment1, '\'', '"'}) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
 bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) {
     bool ok = true;
     bracketed = false;
     while (is_white(*p)) ++p;
     if (*p == '\0' || *p == comment1) return true;
     for (;;) {
-        while (is_white(*p) && !is_line_end(*p)) ++p;
-        std::string arg;
+        while (*p == ' ' || *p == '\t') ++p;
+        std::string& arg = out.emplace_back();
         bool whole = false;
         if (*p == '<') {
             whole = true;
@@ -350,21 +357,16 @@ bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) 
                 ok = false;
         }
         const char* s = p;
-        while (!is_line_end(*p) && *p != ',' && *p != comment1) {
-            if (*p == '\'' || *p == '"') {
-                const char* q = closing_quote(p);
-                if (q) {
-                    p = q + 1;
-                    continue;
-                }
-            }
-            ++p;
+        for (;;) {
+            while (!arg_stop[static_cast<unsigned char>(*p)]) ++p;
+            if (*p != '\'' && *p != '"') break;
+            const char* q = closing_quote(p);
+            p = q ? q + 1 : p + 1;
         }
         const char* e = p;
         while (e > s && is_white(e[-1])) --e;
         if (e > s) whole = false;
         arg.append(s, e);
-        out.push_back(std::move(arg));
         bracketed = whole;
         if (*p != ',') break;
         ++p;
