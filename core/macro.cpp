@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t MAX_NESTING = 64;               // expansions inside one another
 constexpr long MAX_EXPANDED_LINES = 1000000;          // lines expanded in one pass
 constexpr std::size_t MAX_EXPANDED_BYTES = 64u << 20;  // characters expanded in one pass
+long max_lines = MAX_EXPANDED_LINES;
+std::size_t max_bytes = MAX_EXPANDED_BYTES;
 constexpr std::size_t WORD_MAX = 7;                   // a statement word as the dispatcher reads it
 constexpr std::uint32_t LITERAL = 0xFFFFFFFF;         // a piece of body text, not a slot
 
@@ -64,12 +66,13 @@ std::string_view read_word(const char*& p, std::array<char, WORD_MAX>& w) {
     return {w.data(), n};
 }
 
-Fields fields_of(const char* p) {
+// In a body (`body`), a label may be joined from parts with "&".
+Fields fields_of(const char* p, bool body) {
     Fields f;
     if (*p == comment1 || *p == '*') return f;
     if (is_symf(*p)) {
         f.label = true;
-        while (is_sym(*p)) ++p;
+        while (is_sym(*p) || (body && *p == '&')) ++p;
         if (*p == ':') ++p;
     }
     while (is_white(*p)) ++p;
@@ -101,6 +104,11 @@ std::string symbol_name(std::string_view text) {
 
 // ---- Bodies and definitions ----
 
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // A body line is a run of pieces: stored text, or the value of a slot (a
 // parameter, then the LOCAL names).
 struct Piece {
@@ -115,6 +123,7 @@ struct BodyLine {
 struct Body {
     std::string name;                // the macro as defined; REPT, IRP, IRPC
     std::vector<std::string> slots;  // parameters, then LOCAL names
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> slot_index;
     std::size_t params = 0;
     std::string text;
     std::vector<Piece> pieces;
@@ -127,9 +136,14 @@ int slot_of(const Body& b, std::string_view token) {
         norm = symbol_name(token);
         token = norm;
     }
-    for (std::size_t i = 0; i < b.slots.size(); ++i)
-        if (b.slots[i] == token) return static_cast<int>(i);
-    return -1;
+    auto it = b.slot_index.find(token);
+    return it == b.slot_index.end() ? -1 : it->second;
+}
+
+bool add_slot(Body& b, std::string name) {
+    if (!b.slot_index.emplace(name, static_cast<int>(b.slots.size())).second) return false;
+    b.slots.push_back(std::move(name));
+    return true;
 }
 
 // The quote at p closes on the same line: the position of its partner.
@@ -203,10 +217,6 @@ void add_line(Body& b, std::string_view line, LineOrigin origin) {
     b.lines.push_back(bl);
 }
 
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 std::unordered_map<std::string, std::shared_ptr<const Body>, NameHash, std::equal_to<>> definitions;
 
 // File names that body lines point to, kept for the run.
@@ -374,20 +384,24 @@ bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) 
     return ok;
 }
 
-// Names separated by commas up to the line end or a comment, none twice and
-// none of `taken`; false for anything else.
-bool parse_names(std::vector<std::string>& out) {
+// Slots named at cptr: names separated by commas up to the line end or a
+// comment, each new to the body. False for anything else (no slot added).
+bool add_names(Body& b) {
+    std::size_t had = b.slots.size();
+    auto fail = [&] {
+        while (b.slots.size() > had) {
+            b.slot_index.erase(b.slots.back());
+            b.slots.pop_back();
+        }
+        return false;
+    };
     whitespace();
     if (*cptr == '\0' || *cptr == comment1) return true;
     for (;;) {
         whitespace();
-        if (!is_symf(*cptr)) return false;
-        std::string n(parse_sym());
-        for (const auto& t : out)
-            if (t == n) return false;
-        out.push_back(std::move(n));
+        if (!is_symf(*cptr) || !add_slot(b, std::string(parse_sym()))) return fail();
         whitespace();
-        if (*cptr != ',') return *cptr == '\0' || *cptr == comment1;
+        if (*cptr != ',') return *cptr == '\0' || *cptr == comment1 || fail();
         ++cptr;
     }
 }
@@ -441,7 +455,7 @@ void finish_reading() {
 // A body line: counted for nesting, stored (LOCAL lines at its head give
 // names), listed as text.
 void read_body_line() {
-    Fields f = fields_of(buf.data());
+    Fields f = fields_of(buf.data(), true);
     if (opens_body(f.word)) {
         ++reading.depth;
     } else if (f.word == Word::endm && --reading.depth == 0) {
@@ -452,11 +466,7 @@ void read_body_line() {
     Body& b = *reading.body;
     if (reading.head && f.word == Word::local) {
         cptr = f.rest;
-        std::vector<std::string> names = b.slots;
-        if (parse_names(names))
-            b.slots = std::move(names);
-        else
-            error |= ERR_SYNTAX;
+        if (!add_names(b)) error |= ERR_SYNTAX;
         return;
     }
     if (f.label || f.field) reading.head = false;
@@ -490,7 +500,7 @@ void define() {
         start_reading(BodyKind::skip, nullptr);
         return;
     }
-    if (!parse_names(body->slots)) {
+    if (!add_names(*body)) {
         error |= ERR_SYNTAX;
         start_reading(BodyKind::skip, nullptr);
         return;
@@ -510,7 +520,7 @@ void open_skipped() {
 bool repeat_param(Body& b) {
     whitespace();
     if (!is_symf(*cptr)) return false;
-    b.slots.emplace_back(parse_sym());
+    add_slot(b, std::string(parse_sym()));
     b.params = 1;
     whitespace();
     if (*cptr != ',') return false;
@@ -526,7 +536,7 @@ bool macro_takes_line() {
         return true;
     }
     if (!condflag || !is_symf(buf.empty() ? 0 : buf.front())) return false;
-    if (fields_of(buf.data()).word != Word::macro) return false;
+    if (fields_of(buf.data(), false).word != Word::macro) return false;
     define();
     return true;
 }
@@ -571,14 +581,14 @@ bool next_expansion_line(std::string& text, LineOrigin& origin) {
         e.next = 0;
         begin_round(e);
     }
-    if (++expanded_lines > MAX_EXPANDED_LINES) fatal("Macro expansion too large", "");
+    if (++expanded_lines > max_lines) fatal("Macro expansion too large", "");
     const BodyLine& l = b.lines[e.next++];
     text.clear();
     for (std::size_t k = l.first; k < l.first + l.count; ++k) {
         const Piece& pc = b.pieces[k];
         std::string_view s = pc.slot == LITERAL ? std::string_view(b.text).substr(pc.at, pc.len)
                                                 : std::string_view(e.values[pc.slot]);
-        if (s.size() > MAX_EXPANDED_BYTES - expanded_bytes) fatal("Macro expansion too large", "");
+        if (s.size() > max_bytes - expanded_bytes) fatal("Macro expansion too large", "");
         expanded_bytes += s.size();
         text.append(s);
     }
@@ -587,6 +597,11 @@ bool next_expansion_line(std::string& text, LineOrigin& origin) {
 }
 
 bool macro_skipping() { return skip_depth > 0; }
+
+void set_macro_limits(long lines, std::size_t bytes) {
+    max_lines = lines > 0 ? lines : MAX_EXPANDED_LINES;
+    max_bytes = bytes > 0 ? bytes : MAX_EXPANDED_BYTES;
+}
 
 void macro_start_pass() {
     definitions.clear();

@@ -431,6 +431,9 @@ bool call_macro(const char* name);
 // The next line of the innermost expansion; false at its end (it is dropped).
 bool next_expansion_line(std::string& text, LineOrigin& origin);
 bool macro_skipping();     // inside a body in a block that assembly skips
+// Bounds of the expansion of one pass (lines, characters; 0: the standard
+// ones), lower for the fuzz targets.
+void set_macro_limits(long lines, std::size_t bytes);
 void macro_start_pass();   // definitions, expansions and counters anew
 void macro_end_of_source();  // after the last line of pass 2: a body left open
 void do_macro();
