@@ -459,6 +459,8 @@ void read_body_line() {
     if (opens_body(f.word)) {
         ++reading.depth;
     } else if (f.word == Word::endm && --reading.depth == 0) {
+        cptr = f.rest;
+        endstmt();
         finish_reading();
         return;
     }

@@ -254,7 +254,10 @@ void close_source(Source& f) {
     f.pos = f.end = 0;
 }
 
+void unpatch();
+
 void close_sources() {
+    unpatch();  // the last line may stand in a chunk (a run that ended in a fatal error)
     for (auto& f : sources) close_source(*f);
     sources.clear();
     file_depth = 0;

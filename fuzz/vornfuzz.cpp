@@ -265,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Outcome o = assemble(args);
     // Segment lengths hold only when both passes size alike and stay in 64 KiB.
     bool lengths = !watch.diverged && watch.max_pc < 0x10000;
-    if (o.status != 0 && o.status != 1) violation("exit status " + std::to_string(o.status));
+    // 2: a completed run with faulty lines.
+    if (o.status < 0 || o.status > 2) violation("exit status " + std::to_string(o.status));
     if (o.status == 1) {
         // The fatal message is the last line (it may follow a console repeat
         // of a last source line that had no line end).
@@ -301,7 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (sel & 8) {
         Outcome again = assemble({"vorn", form, "t"});
-        if (again.status != 0) violation("status " + std::to_string(again.status) + " without the listing");
+        if (again.status != o.status)
+            violation("status " + std::to_string(again.status) + " without the listing");
         std::string second = slurp((sel & 3) == 1 ? "t.bin" : (sel & 3) == 2 ? "t.obj" : "t.hex");
         if (second != object) violation("the object file differs without the listing");
     }
