@@ -269,7 +269,7 @@ inline constexpr int MAX_INCLUDE = 2;  // include files open at once below the m
 enum class SourceKind { file, lines, expansion };
 // Where a line was written: a file and a line of it.
 struct LineOrigin {
-    std::string_view file;  // kept for the pass by the macro store
+    std::string_view file;  // kept for the run by the macro store
     long line = 0;
 };
 struct SourceInfo {
