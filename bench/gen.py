@@ -3,7 +3,10 @@
 
 Usage: gen.py CPU LINES [DIALECT]
 CPU is z80 or 8051 (also 8085, 8048). DIALECT "gas" writes the same program
-in the syntax of GNU as for the Z80, "as31" in that of as31.
+in the syntax of GNU as for the Z80, "as31" in that of as31. DIALECT "macro"
+writes the same program with every instruction and data line made by the
+call of a one-line macro; LINES then counts the lines assembled (the calls
+and their expansion lines), so that its times compare with the plain ones.
 """
 import sys
 
@@ -25,13 +28,41 @@ DATA = {
     "as31": ("\t.db 1,2,K{k},7FH\t; data", "\t.dw {label}{more}"),
 }
 
+# The macros of the macro program, one for each instruction and data line
+# of the table above: name and parameter. Their bodies are those lines with
+# the parameter in the place of the label or constant.
+MACROS = (("JF", "T"), ("LK", "P"), ("CL", "T"), ("OP", ""), ("DBK", "P"), ("DWL", "T"))
+
+
 def main():
     cpu, lines = sys.argv[1], int(sys.argv[2])
     dialect = sys.argv[3] if len(sys.argv) > 3 else "vorn"
+    macro = dialect == "macro"
+    if macro:
+        dialect = "vorn"
     if cpu not in CODE or dialect not in DATA:
         sys.exit(__doc__)
+    more = "" if cpu == "8051" else ",1234"
+    bodies = (CODE[cpu][0].format(target="T"), CODE[cpu][1].replace("K{k}", "P"), CODE[cpu][2].format(target="T"),
+              CODE[cpu][3], DATA[dialect][0].replace("K{k}", "P"), DATA[dialect][1].format(label="T", more=more))
+    definitions = []
+    if macro:
+        for (name, param), body in zip(MACROS, bodies):
+            definitions += [f"{name}\tMACRO\t{param}", body, "\tENDM"]
     out = []
-    emit = out.append
+    calls = 0
+
+    def emit(line):
+        out.append(line)
+
+    def statement(kind, plain, arg):
+        """A line of the plain program, or the call of the macro that makes it."""
+        nonlocal calls
+        if macro:
+            calls += 1
+            emit(f"\t{MACROS[kind][0]}\t{arg}")
+        else:
+            emit(plain)
     consts = 20
     for i in range(consts):
         if dialect == "gas":
@@ -54,7 +85,7 @@ def main():
     # is emitted past FFFFH.
     long_8051 = cpu == "8051" and dialect == "vorn" and lines > 33000
     chunk = 0
-    while n < lines:
+    while n + calls < lines:
         # Start over at address 0 now and then, so that the code never
         # passes 64 KiB (GNU as: a section of its own).
         if n % restart == 0 and n > consts and (cpu != "8051" or long_8051):
@@ -73,18 +104,18 @@ def main():
             label += 1
         elif k == 1:
             target = f"L{label + 3}" if label % 2 else f"L{max(label - 5, 0)}"
-            emit(CODE[cpu][0].format(target=target))
+            statement(0, CODE[cpu][0].format(target=target), target)
         elif k == 2:
-            emit(CODE[cpu][1].format(k=n % consts))
+            statement(1, CODE[cpu][1].format(k=n % consts), f"K{n % consts}")
         elif k == 3:
-            emit(CODE[cpu][2].format(target=f"L{label + 2}"))
+            statement(2, CODE[cpu][2].format(target=f"L{label + 2}"), f"L{label + 2}")
         elif k == 4:
-            emit(CODE[cpu][3])
+            statement(3, CODE[cpu][3], "")
         elif k == 5:
-            emit(DATA[dialect][0].format(k=n % consts))
+            statement(4, DATA[dialect][0].format(k=n % consts), f"K{n % consts}")
         elif k == 6:
             # The 8051 program's words are its labels alone (as31 takes it).
-            emit(DATA[dialect][1].format(label=f"L{label - 1}", more="" if cpu == "8051" else ",1234"))
+            statement(5, DATA[dialect][1].format(label=f"L{label - 1}", more=more), f"L{label - 1}")
         else:
             emit("; a comment line between statements")
         n += 1
@@ -95,7 +126,7 @@ def main():
         emit("\tEND")
     elif dialect == "as31":
         emit("\t.end")
-    sys.stdout.write("\n".join(out) + "\n")
+    sys.stdout.write("\n".join(definitions + out) + "\n")
 
 if __name__ == "__main__":
     main()

@@ -11,7 +11,9 @@ Z80, as31 for the 8051), so that all the figures come from the same spells
 of the machine. It prints the median wall time, the peak memory, the ratio
 to the peer, the cost of -l -s, and the growth from one size to the next
 (time per line relative to the size before: 1.10 is ten times the lines in
-eleven times the time).
+eleven times the time). The rows "macro" assemble the same programs with
+every statement made by a one-line macro (gen.py's macro dialect): their
+sizes count the lines assembled, calls and expansion lines alike.
 
 All runs are pinned to one processor (the last one this process may use,
 or --cpu N): on a virtual machine a child that starts on another, idle
@@ -88,27 +90,29 @@ def main():
     sizes = [int(s) for s in args.sizes.split(",")]
 
     cases = [
-        # processor, program, peer command maker, peer dialect, sizes the peer takes
-        ("z80", "vornz80", shutil.which("z80-unknown-coff-as"), "gas", sizes),
-        ("8051", "vorn51", shutil.which("as31"), "as31", [s for s in sizes if s <= 30000] or [30000]),
-        ("8085", "vorn85", None, None, sizes),
-        ("8048", "vorn48", None, None, sizes),
+        # processor, program, peer command maker, peer dialect, sizes the peer takes, our dialect
+        ("z80", "vornz80", shutil.which("z80-unknown-coff-as"), "gas", sizes, "vorn"),
+        ("8051", "vorn51", shutil.which("as31"), "as31", [s for s in sizes if s <= 30000] or [30000], "vorn"),
+        ("8085", "vorn85", None, None, sizes, "vorn"),
+        ("8048", "vorn48", None, None, sizes, "vorn"),
     ]
+    # Each processor's macro program right after its plain one.
+    cases = [c for base in cases for c in (base, (base[0], base[1], None, None, sizes, "macro"))]
     work = tempfile.mkdtemp(prefix="vorn-bench-")
-    print(f"{'program':8} {'lines':>8} {'median s':>9} {'peak MB':>8} {'-l -s s':>8} {'x -l-s':>7} "
+    print(f"{'program':12} {'lines':>8} {'median s':>9} {'peak MB':>8} {'-l -s s':>8} {'x -l-s':>7} "
           f"{'peer s':>8} {'ratio':>6} {'growth':>7}")
     try:
-        for cpu, prog, peer, dialect, case_sizes in cases:
+        for cpu, prog, peer, dialect, case_sizes, ours in cases:
             exe = os.path.join(args.build, prog)
             if not os.path.exists(exe):
                 print(f"{prog}: not built in {args.build}", file=sys.stderr)
                 continue
-            if cpu == "8051":
+            if cpu == "8051" and ours == "vorn":
                 case_sizes = sorted(set(case_sizes + [30000]))
             runs = []
             for lines in case_sizes:
-                src = os.path.join(work, f"p{cpu}-{lines}")
-                generate(cpu, lines, "vorn", src + ".asm")
+                src = os.path.join(work, f"p{cpu}-{ours}-{lines}")
+                generate(cpu, lines, ours, src + ".asm")
                 peer_cmd = None
                 if peer:
                     generate(cpu, lines, dialect, src + ".s")
@@ -122,7 +126,7 @@ def main():
             for r in runs:
                 check = subprocess.run([exe, r["src"]], cwd=work, capture_output=True, text=True)
                 if "No error(s) found" not in check.stdout:
-                    sys.exit(f"{prog}: the {r['lines']}-line program has errors")
+                    sys.exit(f"{prog}: the {r['lines']}-line {ours} program has errors")
                 if r["peer"]:
                     measure(r["peer"], work)
             # Rounds over all sizes, each size's runs interleaved with its
@@ -141,7 +145,8 @@ def main():
                 mem = peak_memory([exe, r["src"]], work)
                 t = statistics.median(r["plain"])
                 tl = statistics.median(r["listed"])
-                row = f"{prog:8} {lines:8d} {t:9.4f} {mem / 1024:8.1f} {tl:8.4f} {tl / t:7.2f}"
+                name = prog if ours == "vorn" else f"{prog} {ours}"
+                row = f"{name:12} {lines:8d} {t:9.4f} {mem / 1024:8.1f} {tl:8.4f} {tl / t:7.2f}"
                 if r["peer_times"]:
                     tp = statistics.median(r["peer_times"])
                     row += f" {tp:8.4f} {t / tp:6.2f}"

@@ -75,9 +75,11 @@ std::string_view name_at_fault(int bit) {
 }
 
 // Where the line that the held-lines source at index i handed out last was
-// written. Held lines carry no place of their own: the file line that
-// pushed them stands in.
+// written: an expansion's line in its definition; for other held lines the
+// file line that pushed them.
 SourcePos body_pos(std::size_t i) {
+    SourceInfo held = source_info(i);
+    if (held.origin.line > 0) return {std::string(held.origin.file), held.origin.line};
     while (i-- > 0) {
         SourceInfo s = source_info(i);
         if (s.kind == SourceKind::file) return {std::string(s.name), s.line};

@@ -83,6 +83,10 @@ public:
         if (b_.size() - n_ >= 20 && v >= 0 && width <= 20) n_ += format_dec(b_.data() + n_, static_cast<unsigned long>(v), width);
     }
     std::string_view view() const { return {b_.data(), n_}; }
+    std::size_t size() const { return n_; }
+    void set(std::size_t i, char c) {
+        if (i < n_) b_[i] = c;
+    }
 
 private:
     std::array<char, 128> b_;  // the longest row is some 40 characters
@@ -201,7 +205,17 @@ void print_line(Stream& out, char letter, std::string_view text) {
     Columns s;
     s.put(letter);
     s.dec0(linenum, 5);
+    // An expansion line: "+" in the blank before the address, or before a
+    // leading tab (the tab still reaches the same column).
+    std::size_t mark = s.size();
+    bool expanded = expanded_line();
+    std::string_view layout = statement_formats[static_cast<std::size_t>(row)].layout;
+    if (expanded && (layout.empty() || layout.front() == '\t')) {
+        s.put('+');
+        expanded = false;
+    }
     row_code[static_cast<std::size_t>(row)].columns(s);
+    if (expanded) s.set(mark, '+');
     out.put(s.view());
     out.put(text);
     // A last line without its line end still ends its listing line.

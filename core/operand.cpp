@@ -116,13 +116,15 @@ void getopcode() {
             pseudo(code);
             return;
         }
+        if (call_macro(start)) return;
         error |= ERR_MNEMONIC;
         return;
     }
     operand_type = FMT_SKIP;
     int code = look.code ? look.code : look.dotted;
     const PseudoOp* op = pseudo_op(code);
-    if (op && (op->flags & PSEUDO_WHEN_OFF)) pseudo(code);
+    // Inside a skipped body only the words that open and close bodies count.
+    if (op && (op->flags & PSEUDO_WHEN_OFF) && (!macro_skipping() || (op->flags & PSEUDO_BODY))) pseudo(code);
 }
 
 }  // namespace vorn

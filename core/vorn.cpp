@@ -54,8 +54,13 @@ struct Source {
     // Held lines, each with its line end.
     std::vector<std::string> lines;
     std::size_t next = 0;
+    // An expansion: its last line and where that stands in the definition.
+    std::string text;
+    LineOrigin origin;
+    bool done = false;  // ended early: dropped before the next line is read
 };
 std::vector<std::unique_ptr<Source>> sources;  // the stack; the main source first
+std::vector<std::unique_ptr<Source>> spare;    // expansion sources kept for reuse
 int file_depth;  // include files on the stack
 std::size_t line_top;  // sources on the stack when the current line was read
 
@@ -92,6 +97,7 @@ char* patched;
 char patched_byte;
 std::string spill;  // a line that crosses the end of a chunk
 bool line_nul;      // the line handed out holds a NUL byte
+bool line_expanded; // the line handed out came from an expansion
 
 void unpatch() {
     if (patched) *patched = patched_byte;
@@ -123,6 +129,8 @@ void close_source(Source& f) {
     f.open = false;
     f.pos = f.end = 0;
 }
+
+void unpatch();
 
 void close_sources() {
     unpatch();  // the line handed out last may stand in a chunk freed here
@@ -203,6 +211,7 @@ void reset_driver() {
     unpatch();
     spill.clear();
     line_nul = false;
+    line_expanded = false;
     buf = {};
     cptr = "";
     label.clear();
@@ -242,7 +251,7 @@ void assemble_line() {
     mnemonic_text = {};
     ++lineseq;
     bool statement = false;
-    if (*cptr != comment1 && *cptr != '*') {
+    if (!macro_takes_line() && *cptr != comment1 && *cptr != '*') {
         statement = getlabel() && *cptr != '\0';
         if (statement) getopcode();
     }
@@ -397,6 +406,7 @@ int run_passes(int argc, const char* const* argv) {
         }
         pc = 0;
         start_pass();
+        macro_start_pass();
         close_sources();
         predefine();
         push_file(source);
@@ -404,6 +414,7 @@ int run_passes(int argc, const char* const* argv) {
     }
     pass = 2;
     end_of_source();
+    macro_end_of_source();
 
     for (const RunError& e : run_errors) {
         ++errflag;
@@ -503,10 +514,21 @@ bool getline() {
     unpatch();
     while (!sources.empty()) {
         Source& f = *sources.back();
+        if (f.done) {
+            pop_source();
+            continue;
+        }
         bool got;
+        line_expanded = f.kind == SourceKind::expansion;
         if (f.kind == SourceKind::file) {
             if (!f.open) open_file(f);
             got = read_file_line(f);
+        } else if (line_expanded) {
+            got = next_expansion_line(f.text, f.origin);
+            if (got) {
+                buf = f.text;
+                line_nul = std::memchr(buf.data(), '\0', buf.size()) != nullptr;
+            }
         } else {
             got = f.next < f.lines.size();
             if (got) {
@@ -552,9 +574,37 @@ void push_lines(std::string name, std::vector<std::string> lines) {
     sources.push_back(std::move(f));
 }
 
+void push_expansion(std::string_view name) {
+    std::unique_ptr<Source> f;
+    if (spare.empty()) {
+        f = std::make_unique<Source>();
+        f->kind = SourceKind::expansion;
+    } else {
+        f = std::move(spare.back());
+        spare.pop_back();
+    }
+    f->name.assign(name);
+    f->lineno = 0;
+    f->origin = {};
+    f->done = false;
+    sources.push_back(std::move(f));
+}
+
+void end_sources(std::size_t from) {
+    for (std::size_t i = from; i < sources.size(); ++i) sources[i]->done = true;
+}
+
+bool expanded_line() { return line_expanded; }
+
 void pop_source() {
     if (sources.empty()) return;
     Source& f = *sources.back();
+    if (f.kind == SourceKind::expansion) {
+        // Its last line stays valid until the next line is read.
+        spare.push_back(std::move(sources.back()));
+        sources.pop_back();
+        return;
+    }
     if (f.kind == SourceKind::file && sources.size() > 1) --file_depth;
     unpatch();  // the line handed out last may stand in this source's chunk
     close_source(f);
@@ -568,7 +618,7 @@ std::size_t line_depth() { return std::min(line_top, sources.size()); }
 SourceInfo source_info(std::size_t i) {
     if (i >= sources.size()) return {};
     const Source& f = *sources[i];
-    return {f.kind, f.name, f.lineno};
+    return {f.kind, f.name, f.lineno, f.origin};
 }
 
 SourcePos current_pos() {

@@ -274,13 +274,20 @@ extern const char* cptr;    // scan position in buf (NUL-terminated)
 extern std::string label;   // last label read by getlabel
 inline constexpr int MAX_INCLUDE = 2;  // include files open at once below the main source
 
-// The reader's stack of line sources: the main source, include files, and
-// lines held in memory.
-enum class SourceKind { file, lines };
+// The reader's stack of line sources: the main source, include files, lines
+// held in memory, and macro expansions.
+enum class SourceKind { file, lines, expansion };
+// Where a line was written: a file and a line of it.
+struct LineOrigin {
+    std::string_view file;  // kept for the run by the macro store
+    long line = 0;
+};
 struct SourceInfo {
     SourceKind kind = SourceKind::file;
-    std::string_view name;  // the file as opened; the name given to held lines
+    std::string_view name;  // the file as opened; the name given to held lines;
+                            // the macro of an expansion (REPT, IRP, IRPC for a block)
     long line = 0;          // number of the last line read from it
+    LineOrigin origin;      // an expansion: where its last line stands in the definition
 };
 
 bool getline();                 // next line into buf; false at end of source
@@ -293,7 +300,10 @@ void include_file(std::string_view written, std::string_view upper);
 std::string find_include(std::string_view written, std::string_view upper);
 void push_file(std::string name);     // push a file (opened when first read)
 void push_lines(std::string name, std::vector<std::string> lines);  // each with its line end
+void push_expansion(std::string_view name);  // lines made by next_expansion_line
 void pop_source();                    // drop the source on top
+void end_sources(std::size_t from);   // sources from index `from` up end before the next line
+bool expanded_line();                 // the current line came from an expansion
 std::size_t source_depth();           // sources on the stack
 SourceInfo source_info(std::size_t i);  // 0: the main source
 
@@ -441,6 +451,7 @@ extern int extern_cnt;
 
 inline constexpr unsigned PSEUDO_WHEN_OFF = 0x1;   // carried out while assembly is off
 inline constexpr unsigned PSEUDO_FREE_TEXT = 0x2;  // takes free text: no leftover check
+inline constexpr unsigned PSEUDO_BODY = 0x4;       // opens or closes a body: runs in a skipped body
 struct PseudoOp {
     std::string_view name;
     void (*handler)();
@@ -453,6 +464,30 @@ bool label_takes_value();  // the current line's statement gave its label a valu
 void start_pass();         // per-pass state of conditionals and segments
 void end_of_source();      // after the last line of pass 2: blocks left open
 bool after_end();          // an END came before the current line in this pass
+void close_if_levels(int depth);  // drop the IF levels above `depth`
+
+// ---- Macros and repeat blocks (macro.cpp) ----
+// Before the label scanner: takes a line of a body being read and the line
+// that opens a macro definition; true when it took the line.
+bool macro_takes_line();
+// A call of a defined macro whose name starts at `name`: the expansion is
+// pushed; false when no macro has the name.
+bool call_macro(const char* name);
+// The next line of the innermost expansion; false at its end (it is dropped).
+bool next_expansion_line(std::string& text, LineOrigin& origin);
+bool macro_skipping();     // inside a body in a block that assembly skips
+// Bounds of the expansion of one pass (lines, characters; 0: the standard
+// ones), lower for the fuzz targets.
+void set_macro_limits(long lines, std::size_t bytes);
+void macro_start_pass();   // definitions, expansions and counters anew
+void macro_end_of_source();  // after the last line of pass 2: a body left open
+void do_macro();
+void do_endm();
+void do_local();
+void do_exitm();
+void do_rept();
+void do_irp();
+void do_irpc();
 
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;

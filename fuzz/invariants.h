@@ -168,6 +168,7 @@ struct Statement {
     bool value = false;       // "      XXXX" layouts: ORG, PAGE (org) or EQU, SET
     bool org = false;         // ORG or PAGE: the value line without a mark
     bool skipped = false;     // "~" after the address
+    bool expanded = false;    // "+" after the line number: a macro expansion line
     std::vector<int> bytes;   // object bytes in emission order (-1: not known)
     bool all_bytes = false;   // `bytes` is every byte the statement emitted
     bool emits = false;       // the layout is one of an emitting statement
@@ -210,9 +211,22 @@ inline std::vector<Statement> parse_listing(std::string_view lst) {
         if (l.size() < 6) continue;
         bool digits = true;
         for (int i = 1; i <= 5; ++i) digits = digits && l[i] >= '0' && l[i] <= '9';
-        if (!digits || (l.size() > 6 && l[6] != ' ' && l[6] != '\t')) continue;
+        if (!digits || (l.size() > 6 && l[6] != ' ' && l[6] != '\t' && l[6] != '+')) continue;
+        // An expansion line: "+" in the blank before the address, or before
+        // a leading tab. Read without it.
+        std::string unmarked;
+        bool expanded = l.size() > 6 && l[6] == '+';
+        if (expanded) {
+            unmarked.assign(l);
+            if (l.size() > 7 && l[7] == '\t')
+                unmarked.erase(6, 1);
+            else
+                unmarked[6] = ' ';
+            l = unmarked;
+        }
         Statement s;
         s.index = out.size();
+        s.expanded = expanded;
         s.letter = l[0];
         std::string_view rest = l.substr(6);
         if (rest.substr(0, 6) == "      ") {

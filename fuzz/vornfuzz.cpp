@@ -172,6 +172,10 @@ std::string slurp(const char* name) {
 // not parsed: the statement checks above still cover them.
 constexpr std::size_t LISTING_CHECK_MAX = 4 << 20;
 
+// Bounds of the macro expansion of one pass.
+constexpr long FUZZ_EXPANDED_LINES = 20000;
+constexpr std::size_t FUZZ_EXPANDED_BYTES = 1 << 20;
+
 std::FILE* null_out;
 
 struct Outcome {
@@ -234,6 +238,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_directory("D");
     std::ofstream("I") << "IL DB 1,2\n DW IL\n";
     null_out = std::fopen("/dev/null", "w");
+    // Expansions stay far below the time bound of a run.
+    vorn::set_macro_limits(FUZZ_EXPANDED_LINES, FUZZ_EXPANDED_BYTES);
     fs::current_path(old);
     std::atexit([] {
         std::error_code ec;

@@ -23,6 +23,8 @@ output differs.
           are compared)
   incl    "File not found - " naming the INCL name as written (case, quotes)
   lineend a line end added after a last line that had none
+  macro   the source uses a word of the macro language as a statement (MACRO,
+          ENDM, LOCAL, EXITM, REPT, IRP, IRPC: Illegal Mnemonics before)
 """
 import ast
 import os
@@ -40,6 +42,7 @@ TEST_FILES = {"8051": "test_o8051.cpp", "z80": "test_oz80.cpp", "8048": "test_o8
 SWITCHES = [[], ["-l", "-s"], ["-b", "-l"], ["-r", "-l", "-s"], ["-v", "-l"]]
 OUTPUTS = ["t.hex", "t.bin", "t.obj", "t.lst", "t.sym"]
 
+MACRO_WORD = re.compile(rb"(?im)^(?:[A-Za-z_?.@][\w?.@$&]*:?)?[ \t]+\.?(MACRO|ENDM|LOCAL|EXITM|REPT|IRPC?)\b")
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CASE = re.compile(r'\{"((?:[^"\\\n]|\\.)*)",\s*"[0-9A-Fa-f ]*"\}')
 
@@ -234,6 +237,11 @@ def main():
             diff.remove("status")
         if "endif" in allow and b"*** Missing ENDIF" in b.get("stderr", b""):
             diff = []
+        if "macro" in allow and diff:
+            kind, value = source
+            text = open(value, "rb").read() if kind == "path" else value.encode("latin-1", "replace")
+            if MACRO_WORD.search(text):
+                diff = []
         return job, diff, a, b
 
     differ = 0

@@ -649,3 +649,23 @@ TEST(Programs, RegisterErrorOfABackEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// An expansion line is reported at the call's line in its file, with a note
+// at the body line of the definition; nested expansions give a note each,
+// the innermost first.
+TEST(FileLine, ExpansionLinesNameTheCallAndTheBodyLine) {
+    vorntest::Result r = vorntest::assemble(
+        "INNER MACRO V\n DB V\n ENDM\nOUTER MACRO\n INNER 300\n FOO\n ENDM\n NOP2\n OUTER\n", {"-e"});
+    EXPECT_EQ(r.err,
+              "t.asm:8: error: Illegal Mnemonic: NOP2\n"
+              "t.asm:9: error: Byte overflow error\n"
+              "t.asm:2: note: in expansion of INNER\n"
+              "t.asm:5: note: in expansion of OUTER\n"
+              "t.asm:9: error: Illegal Mnemonic: FOO\n"
+              "t.asm:6: note: in expansion of OUTER\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
