@@ -1,5 +1,7 @@
 // Expression evaluator: terminals and operators of seven levels, read by
-// precedence, on 16-bit unsigned values.
+// precedence, on 16-bit unsigned values. In the relocatable form each value
+// carries its relocation, and what a statement does with it is checked by
+// the helpers at the end.
 #include <cctype>
 
 #include "vorn.h"
@@ -11,6 +13,37 @@ namespace {
 constexpr int MASK16 = 0xFFFF;
 constexpr int MAX_NESTING = 200;  // parenthesis depth; deeper sets Operand value error
 int depth;
+
+// A value and its relocation.
+struct Val {
+    int v = 0;
+    Reloc r{};
+};
+
+// The relocation of the last value expression() returned; whether no helper
+// has taken it yet; whether a relocatable value went untaken this statement.
+Reloc last;
+bool pending;
+bool lost;
+
+Reloc unlinkable() {
+    error |= ERR_SEGMENT;
+    return {RelKind::bad};
+}
+
+// The relocation of a symbol's value in the relocatable form, and the value:
+// an external's is its addend, 0.
+Val linked_symbol(const Symbol& s) {
+    int v = s.addr & MASK16;
+    if (s.flag & SYM_UNDEF) return {v};
+    if (s.flag & SYM_EXTERN) {
+        if (s.addr < 1 || s.addr > extern_cnt) return {v, unlinkable()};
+        return {0, {RelKind::ext, RelPart::word, static_cast<std::uint16_t>(s.addr - 1)}};
+    }
+    if (s.flag & SYM_S) return {v, unlinkable()};
+    if (s.flag & SYM_RELOC) return {v, {RelKind::seg, RelPart::word, static_cast<std::uint16_t>(s.seg)}};
+    return {v};
+}
 
 int upper_at(int n) { return getUchr(n); }
 
@@ -84,25 +117,21 @@ int number() {
     }
 }
 
-int terminal() {
+Val terminal() {
     whitespace();
     int c = static_cast<unsigned char>(*cptr);
-    if (c == '(') return 0;
+    if (c == '(') return {0};
     if (is_symf(c)) {
         std::string_view name = parse_sym();
         if (Symbol* s = find_sym(name)) {
             s->flag |= SYM_REFER;
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
             if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
-            // A module's relocations are relative to the segment they stand
-            // in: a relocatable value of the other segment would link wrong.
-            if (outflag == OUT_REL && (s->flag & (SYM_RELOC | SYM_EXTERN | SYM_UNDEF)) == SYM_RELOC &&
-                s->seg != segment())
-                error |= ERR_SEGMENT;
-            return s->addr & MASK16;
+            if (outflag == OUT_REL) return linked_symbol(*s);
+            return {s->addr & MASK16};
         }
         if (Symbol* s = enter_sym(name)) s->flag |= SYM_REFER | SYM_UNDEF;
-        return MASK16;
+        return {MASK16};
     }
     if (is_digit(c)) {
         // Plain decimal digits before a delimiter: the number's last
@@ -113,27 +142,28 @@ int terminal() {
         int e = static_cast<unsigned char>(*p);
         if (e != currentpc && (e == '\0' || is_white(e) || (e > 0x20 && e < 0x7F && !is_alnum(e)))) {
             cptr = p;
-            return v;
+            return {v};
         }
-        return number();
+        return {number()};
     }
     if (c == currentpc) {
         ++cptr;
         rflag |= SYM_RELOC;
-        return pc & MASK16;
+        if (outflag == OUT_REL) return {pc & MASK16, {RelKind::seg, RelPart::word, static_cast<std::uint16_t>(segment())}};
+        return {pc & MASK16};
     }
     if (c == '\'') {
         ++cptr;
-        if (*cptr == '\0') return 0;
+        if (*cptr == '\0') return {0};
         int v = static_cast<signed char>(*cptr++) & MASK16;
         if (*cptr != '\0') ++cptr;
-        return v;
+        return {v};
     }
     error |= ERR_VALUE;
-    return 0;
+    return {0};
 }
 
-int nested_expression();
+Val nested_expression();
 
 // Levels of the binary operators, loosest first. Level 3 is that of the
 // prefix operators: an operand read at level 3 or looser may begin with one.
@@ -241,9 +271,36 @@ int apply(Op op, int v, int r) {
     return v;
 }
 
+// The relocation of `a op b` when either is not absolute: a relocatable
+// value plus or minus an absolute one keeps its relocation, two offsets of
+// one segment subtracted are absolute; the linker forms nothing else.
+Reloc combine(Op op, const Reloc& a, const Reloc& b) {
+    if (a.kind == RelKind::bad || b.kind == RelKind::bad) return {RelKind::bad};
+    if (op == Op::add || op == Op::sub) {
+        if (b.kind == RelKind::abs) return a;
+        if (op == Op::add && a.kind == RelKind::abs) return b;
+        if (op == Op::sub && a.kind == RelKind::seg && b.kind == RelKind::seg && a.target == b.target &&
+            a.part == RelPart::word && b.part == RelPart::word)
+            return {};
+    }
+    return unlinkable();
+}
+
+// A prefix operator on a value: only an absolute one.
+Reloc unary(const Reloc& r) { return r.linked() ? unlinkable() : r; }
+
+// HIGH or LOW of a value. The high byte of an external plus an addend with
+// a low byte misses the carry that the linker does not add.
+Reloc part_of(const Reloc& r, RelPart part, int v) {
+    if (!r.linked()) return r;
+    if (r.part != RelPart::word || (part == RelPart::high && r.kind == RelKind::ext && (v & 0xFF) != 0))
+        return unlinkable();
+    return byte_of(r, part);
+}
+
 // A terminal, or a parenthesised expression in its place.
-int primary() {
-    int v = terminal();
+Val primary() {
+    Val v = terminal();
     if (*cptr == '(') {
         ++cptr;
         v = nested_expression();
@@ -260,14 +317,16 @@ int primary() {
 // prefix operator stands at the operand's first character (no white space
 // is passed before it) and applies to all that follows at the comparison
 // level and tighter.
-int binary(int level) {
-    int v;
+Val binary(int level) {
+    Val v;
     if (level <= L_PREFIX && (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot()))) {
         cptr += *cptr == '~' ? 1 : 3;
-        v = ~binary(L_CMP) & MASK16;
+        v = binary(L_CMP);
+        v = {~v.v & MASK16, unary(v.r)};
     } else if (level <= L_PREFIX && *cptr == '-') {
         ++cptr;
-        v = -binary(L_CMP) & MASK16;
+        v = binary(L_CMP);
+        v = {-v.v & MASK16, unary(v.r)};
     } else {
         v = primary();
     }
@@ -275,8 +334,9 @@ int binary(int level) {
         BinOp b = binop_at();
         if (b.op == Op::none || b.level < level) return v;
         cptr += b.len;
-        int r = binary(b.level + 1);
-        v = apply(b.op, v, r);
+        Val r = binary(b.level + 1);
+        if (v.r.kind != RelKind::abs || r.r.kind != RelKind::abs) v.r = combine(b.op, v.r, r.r);
+        v.v = apply(b.op, v.v, r.v);
     }
 }
 
@@ -289,7 +349,7 @@ bool operand_ends(const char* p) {
 
 // The common operand that is a single terminal, evaluated without the
 // descent through the levels; false (and nothing changed) for any other.
-bool lone_terminal(int& v) {
+bool lone_terminal(Val& v) {
     char c = *cptr;
     if (is_symf(static_cast<unsigned char>(c))) {
         if (isnot() || ishigh() || islow()) return false;  // prefix operators
@@ -309,26 +369,13 @@ bool lone_terminal(int& v) {
     return false;
 }
 
-int nested_expression() {
-    if (depth >= MAX_NESTING) {
-        error |= ERR_VALUE;
-        return 0;
-    }
-    ++depth;
-    int v = expression();
-    --depth;
-    return v;
-}
-
-}  // namespace
-
-int expression() {
+Val value_expression() {
     whitespace();
     if (*cptr == '\0' || *cptr == comment1) {
         error |= ERR_VALUE;
-        return 0;
+        return {0};
     }
-    int v;
+    Val v;
     char c = *cptr;
     if (lone_terminal(v)) {
         whitespace();
@@ -336,16 +383,107 @@ int expression() {
     }
     if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
-        v = (binary(L_OR) >> 8) & 0xFF;
+        v = binary(L_OR);
+        v = {(v.v >> 8) & 0xFF, part_of(v.r, RelPart::high, v.v)};
     } else if ((c == 'L' || c == 'l') && islow()) {
         cptr += 3;
-        v = binary(L_OR) & 0xFF;
+        v = binary(L_OR);
+        v = {v.v & 0xFF, part_of(v.r, RelPart::low, v.v)};
     } else {
         v = binary(L_OR);
     }
     whitespace();
     if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;
     return v;
+}
+
+Val nested_expression() {
+    if (depth >= MAX_NESTING) {
+        error |= ERR_VALUE;
+        return {0};
+    }
+    ++depth;
+    Val v = value_expression();
+    --depth;
+    return v;
+}
+
+// Marks the last value's relocation as taken; false when it has none.
+bool take() {
+    pending = false;
+    return last.linked();
+}
+
+}  // namespace
+
+int expression() {
+    Val v = value_expression();
+    if (pending) lost = true;
+    last = v.r;
+    pending = v.r.linked();
+    return v.v;
+}
+
+Field linked(int v) {
+    take();
+    return {v, last.linked() ? last : Reloc{}};
+}
+
+int absolute(int v) {
+    if (take()) error |= ERR_SEGMENT;
+    return v;
+}
+
+int segment_offset(int v) {
+    if (take() && !(last.kind == RelKind::seg && last.part == RelPart::word && last.target == segment()))
+        error |= ERR_SEGMENT;
+    return v;
+}
+
+int pc_relative(int v) {
+    bool relocatable = take();
+    // An undefined target is reported as such.
+    if (outflag == OUT_REL && last.kind != RelKind::bad && !(error & ERR_UNDEFINED) &&
+        !(relocatable && last.kind == RelKind::seg && last.part == RelPart::word && last.target == segment()))
+        error |= ERR_SEGMENT;
+    return v;
+}
+
+int page_target(int v) {
+    int err = error;
+    pc_relative(v);
+    // The low byte of an offset stays what it is when the segment starts
+    // on a page.
+    if (outflag == OUT_REL && !((error & ~err) & ERR_SEGMENT) && last.kind != RelKind::bad) r_need_page(segment());
+    return v;
+}
+
+int block_target(int v) {
+    take();
+    if (outflag == OUT_REL && last.kind != RelKind::bad) error |= ERR_SEGMENT;
+    return v;
+}
+
+bool relocation_lost() {
+    bool l = lost || pending;
+    lost = pending = false;
+    last = {};
+    return l;
+}
+
+void define_reloc(const std::string& name, Reloc r) {
+    Symbol* s = find_sym(name);
+    if (!s || outflag != OUT_REL) return;
+    s->flag &= ~(SYM_RELOC | SYM_S);
+    if (r.kind == RelKind::seg && r.part == RelPart::word) {
+        s->flag |= SYM_RELOC;
+        s->seg = r.target;
+    } else if (r.kind != RelKind::abs) {
+        // No symbol stands for an external plus an addend or for a byte of
+        // a relocatable value: its uses are Segment errors too.
+        s->flag |= SYM_S;
+        error |= ERR_SEGMENT;
+    }
 }
 
 int check_byte(int value) {

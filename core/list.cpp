@@ -7,12 +7,11 @@ namespace vorn {
 int operand_type;
 int opcode;
 std::uint8_t prebyte, prebyte1;
-std::uint16_t byte, byte1, word;
+Field byte, byte1, word;
 int ppc;
-std::array<std::uint8_t, DB_MAX> string;
+std::array<Field, DB_MAX> string;
 int strptr;
-std::array<std::uint16_t, DW_MAX> dwlist;
-std::array<int, DW_MAX> dwrflag;
+std::array<Field, DW_MAX> dwlist;
 int dwptr;
 int error;
 int rflag;
@@ -142,23 +141,26 @@ void emit() {
         case 'o': bytout(opcode); break;
         case 'p': bytout(prebyte); break;
         case 'q': bytout(prebyte1); break;
-        case 'b': bytout(byte); break;
-        case 'c': bytout(byte1); break;
-        case 'w': wrdout(word); break;
-        case 'h': bytout(word >> 8), bytout(word); break;
+        case 'b': fixout(byte.reloc), bytout(byte); break;
+        case 'c': fixout(byte1.reloc), bytout(byte1); break;
+        case 'w': fixout(word.reloc), wrdout(word); break;
+        case 'h':
+            fixout(byte_of(word.reloc, RelPart::high)), bytout(word >> 8);
+            fixout(byte_of(word.reloc, RelPart::low)), bytout(word);
+            break;
         case '|': brkout(); break;
         case 'd':
-            for (int i = 0; i < strptr; ++i) bytout(string[static_cast<std::size_t>(i)]);
-            break;
-        case 'e': {
-            int saved = rflag;
-            for (int i = 0; i < dwptr; ++i) {
-                rflag = dwrflag[static_cast<std::size_t>(i)];
-                wrdout(dwlist[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < strptr; ++i) {
+                const Field& f = string[static_cast<std::size_t>(i)];
+                fixout(f.reloc), bytout(f);
             }
-            rflag = saved;
             break;
-        }
+        case 'e':
+            for (int i = 0; i < dwptr; ++i) {
+                const Field& f = dwlist[static_cast<std::size_t>(i)];
+                fixout(f.reloc), wrdout(f);
+            }
+            break;
         default: break;
         }
     }
@@ -174,7 +176,6 @@ void reset_listing() {
     string.fill(0);
     strptr = 0;
     dwlist.fill(0);
-    dwrflag.fill(0);
     dwptr = 0;
     error = rflag = opflag = 0;
     line = 100;
@@ -187,6 +188,7 @@ void reset_listing() {
 void list(std::string_view text, Stream* s) {
     bool console = s == &con_err;
     bool printing = s != nullptr && pass == 2;
+    if (!console) settle_statement();
     if (printing && !console && linemax != 0 && line > linemax) page_header(*s);
     if (printing) print_line(*s, error_letter(), text);
     if (!console) emit();

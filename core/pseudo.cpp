@@ -61,8 +61,7 @@ void do_db_defb() {
                 rest_ignored();
                 return;
             }
-            int v = check_byte(expression());
-            string[strptr++] = static_cast<std::uint8_t>(v);
+            string[strptr++] = linked(check_byte(expression()));
             advance(1);
         }
         if (*cptr != ',') break;
@@ -72,9 +71,8 @@ void do_db_defb() {
 }
 
 void do_dw_defw() {
-    word = static_cast<std::uint16_t>(expression());
+    word = linked(expression());
     dwlist[0] = word;
-    dwrflag[0] = rflag;
     dwptr = 1;
     advance(2);
     operand_type = FMT_DW;
@@ -86,22 +84,21 @@ void do_dw_defw() {
         }
         rflag = 0;
         ++cptr;
-        dwlist[dwptr] = static_cast<std::uint16_t>(expression());
-        dwrflag[dwptr] = rflag;
+        dwlist[dwptr] = linked(expression());
         ++dwptr;
         advance(2);
     }
 }
 
 void do_ds_defs() {
-    word = static_cast<std::uint16_t>(expression());
+    word = static_cast<std::uint16_t>(absolute(expression()));
     advance(word);
     brkout();
     operand_type = FMT_DS;
 }
 
 void do_origin() {
-    word = static_cast<std::uint16_t>(expression());
+    word = static_cast<std::uint16_t>(segment_offset(expression()));
     pc = word;
     operand_type = FMT_ORG;
 }
@@ -112,9 +109,11 @@ void do_equate() {
         return;
     }
     int v = expression();
-    word = static_cast<std::uint16_t>(v);
+    word = linked(v);
     set_addr(label, v);
-    if (rflag & SYM_RELOC) {
+    if (outflag == OUT_REL) {
+        define_reloc(label, word.reloc);
+    } else if (rflag & SYM_RELOC) {
         rflag = SYM_RELOC;
         set_flag(label, SYM_RELOC, 1);
     } else {
@@ -138,8 +137,9 @@ void do_set() {
         return;
     }
     int v = expression();
-    word = static_cast<std::uint16_t>(v);
+    word = linked(v);
     set_addr(label, v);
+    define_reloc(label, word.reloc);
     mark_value_line();
     operand_type = FMT_VALUE;
 }
@@ -150,7 +150,7 @@ void do_end() {
     operand_type = FMT_END;
     char c = *cptr;
     if (is_sym(static_cast<unsigned char>(c)) || c == currentpc) {
-        word = static_cast<std::uint16_t>(expression());
+        word = linked(expression());
         operand_type = FMT_ENDSTART;
         endrcd(0xC0, word);
     } else {
@@ -159,7 +159,7 @@ void do_end() {
 }
 
 void do_page() {
-    word = static_cast<std::uint16_t>(expression());
+    word = static_cast<std::uint16_t>(absolute(expression()));
     linemax = word;
     operand_type = FMT_ORG;
 }
@@ -206,7 +206,7 @@ void open_level(int value) {
     recompute();
 }
 
-void do_if() { open_level(expression()); }
+void do_if() { open_level(absolute(expression())); }
 
 void do_else() {
     if (ifdepth == 0) {
@@ -314,8 +314,7 @@ void do_extern1() {
         s->flag &= ~SYM_UNDEF;
         s->seg = segment();
         s->defline = line_sequence();
-    } else if (outflag == OUT_REL) {
-        extdef(name);
+        if (outflag == OUT_REL) extdef(name);
     }
 }
 
@@ -339,6 +338,7 @@ void do_public1() {
         return;
     }
     s->flag |= SYM_PUBLIC;
+    if (s->flag & SYM_S) error |= ERR_SEGMENT;  // no value the linker can take
     // A value without the relocatable flag (EQU of a constant) is absolute.
     if (outflag == OUT_REL) pubdef(name, (s->flag & SYM_RELOC) ? s->seg : 0, s->addr);
 }

@@ -207,7 +207,7 @@ void opnd(bool wide = false) {
         value = K_DIR;
     }
     opval = expression() & 0xFFFF;
-    byte = static_cast<std::uint16_t>(wide ? opval & 0xFF : check_byte(opval));
+    byte = linked(wide ? opval & 0xFF : check_byte(opval));
 }
 
 // The one operand a class-1 row takes, by opcode.
@@ -235,7 +235,7 @@ void do_inherent_8051() {
 // Relative target; `len` is the instruction's length, the offset counts from
 // the address behind it.
 void do_relative(int len) {
-    int target = expression();
+    int target = pc_relative(expression());
     int offset = (target - (ppc + len)) & 0xFFFF;
     int sign = offset & 0xFF80;
     if (sign != 0 && sign != 0xFF80) {
@@ -247,12 +247,12 @@ void do_relative(int len) {
 }
 
 void do_word1() {
-    word = static_cast<std::uint16_t>(expression());
+    word = linked(expression());
     operand_type = FMT_OPWORDHI;
 }
 
 void do_11rel() {
-    int target = expression();
+    int target = block_target(expression());
     opcode = (opcode + ((target & 0x0700) >> 3)) & 0xFF;
     byte = static_cast<std::uint16_t>(target & 0xFF);
     if (((ppc + 2) & 0xF800) != (target & 0xF800)) error |= ERR_RANGE;
@@ -495,7 +495,7 @@ void do_mixed() {
             opnd(true);
             if (value == K_IMM) {
                 opcode = mov ? 0x90 : base;
-                word = static_cast<std::uint16_t>(opval);
+                word = linked(opval);
                 operand_type = FMT_OPWORDHI;
                 form = F_DPTR_IMM;
             } else {

@@ -194,7 +194,7 @@ int indexed(std::uint8_t prefix, int code) {
         ++cptr;
         int d = expression();
         if (d > 0x7F && d < 0xFF80) error |= ERR_BYTE;
-        byte = static_cast<std::uint16_t>(d & 0xFF);
+        byte = linked(d & 0xFF);
     }
     whitespace();
     addlen(1);
@@ -321,11 +321,11 @@ int value() {
 int immediate() { return check_byte(value()); }
 
 // IN or OUT outside the instruction set: the two-byte port form.
-void port_form(int port) {
+void port_form(Field port) {
     opcode = base;
     prebyte = 0;
     prebyte1 = 0;
-    byte = static_cast<std::uint16_t>(check_byte(port));
+    byte = Field(check_byte(port), port.reloc);
     operand_type = FMT_OPBYTE;
     setlen(2);
 }
@@ -334,7 +334,7 @@ void port_form(int port) {
 
 void reladdr() {
     whitespacec();
-    int d = (value() - ppc - 2) & 0xFFFF;
+    int d = (pc_relative(value()) - ppc - 2) & 0xFFFF;
     if (d > 0x7F && d < 0xFF80) error |= ERR_VALUE;
     byte = static_cast<std::uint16_t>(d & 0xFF);
     operand_type += 1;
@@ -367,13 +367,13 @@ void calljump() {
             if (cc != NOCOND) bad();  // JP cc,(HL) does not exist
             setlen(1);
         } else {
-            word = static_cast<std::uint16_t>(value());
+            word = linked(value());
             operand_type += 2;
         }
         return;
     }
     if (base == OP_CALL) {
-        word = static_cast<std::uint16_t>(value());
+        word = linked(value());
         operand_type += 2;
     }
     opcode |= cc != NOCOND ? cc << 3 : 9;
@@ -392,7 +392,7 @@ void onebytereg() {
             setlen(1);
             return;
         }
-        byte = static_cast<std::uint16_t>(immediate());
+        byte = linked(immediate());
         opcode |= 0x46;
         addlen(1);
         operand_type = FMT_OPBYTE;
@@ -431,7 +431,7 @@ void onereg() {
 // First operand an address in parentheses: LD (nn),x and OUT (n),A.
 void to_address() {
     ++cptr;
-    word = static_cast<std::uint16_t>(expression());
+    word = linked(expression());
     addlen(2);
     close_paren();
     int size = getsize();
@@ -464,7 +464,7 @@ void ld_reg8(int r1, K8 k1) {
         if (r2 == NOREG) {
             operand_type = FMT_PREDISPIMM;
             addlen(1);
-            byte1 = static_cast<std::uint16_t>(immediate());
+            byte1 = linked(immediate());
             opcode = 0x36;
         } else {
             opcode = 0x70 | (r2 & 7);
@@ -499,14 +499,14 @@ void ld_reg8(int r1, K8 k1) {
     if (r2 == NOREG) {
         if (getchr(0) == '(') {
             ++cptr;
-            word = static_cast<std::uint16_t>(expression());
+            word = linked(expression());
             close_paren();
             opcode = 0x3A;
             operand_type = FMT_OPWORD;
             setlen(3);
             if (r1 != 7) bad();  // only LD A,(nn) exists
         } else {
-            byte = static_cast<std::uint16_t>(check_byte(expression()));
+            byte = linked(check_byte(expression()));
             opcode = (opcode & 0x38) | 6;
             operand_type = FMT_OPBYTE;
             setlen(2);
@@ -535,7 +535,7 @@ void ld_reg8(int r1, K8 k1) {
 void in_reg8(int r1, K8 k1) {
     int r2 = bytreg_try();
     if (k1 == K8::reg && r1 == 7 && r2 == NOREG) {
-        byte = static_cast<std::uint16_t>(check_byte(expression()));
+        byte = linked(check_byte(expression()));
         operand_type = FMT_OPBYTE;
         setlen(2);
         return;
@@ -571,7 +571,7 @@ void alu_reg8(int r1, K8 k1) {
     int r2 = bytreg_try();
     opcode |= r2 & 7;
     if (r2 == NOREG) {
-        byte = static_cast<std::uint16_t>(immediate());
+        byte = linked(immediate());
         opcode |= 0x46;
         operand_type = FMT_OPBYTE;
         setlen(2);
@@ -618,11 +618,11 @@ void ld_pair(int r1, K16 k1) {
                 opcode = 0x4B | (r1 & 3) << 4;
                 operand_type = FMT_PREWORD;
             }
-            word = static_cast<std::uint16_t>(expression());
+            word = linked(expression());
             close_paren();
         } else {
             opcode = 0x01 | (r1 & 3) << 4;
-            word = static_cast<std::uint16_t>(expression());
+            word = linked(expression());
         }
         setlen(3);
         if (k1 == K16::af || k1 == K16::spind) bad();
@@ -664,7 +664,7 @@ void alu_pair(int r1, K16 k1) {
     opcode |= (r2 & 3) << 4;
     if (r2 == NOREG) {
         bad();  // ADD HL,nn does not exist
-        word = static_cast<std::uint16_t>(expression());
+        word = linked(expression());
         operand_type += 2;
         setlen(3);
         return;
@@ -698,14 +698,14 @@ void from_pair() {
 void from_value() {
     if (base == OP_IN) {
         bad();
-        port_form(expression());
+        port_form(linked(expression()));
         return;
     }
     if (base != OP_OUT) {
         bad();  // nothing read; the base opcode stands
         return;
     }
-    int port = expression();
+    Field port = linked(expression());
     int r = bytreg();
     if (k8 != K8::reg || r != 7) bad();
     port_form(port);
@@ -750,7 +750,7 @@ void getoperandx(int index) {
         prebyte = 0xED;
         operand_type = FMT_PRE;
         if (base == OP_IM) {
-            int mode = expression();
+            int mode = absolute(expression());
             byte = static_cast<std::uint16_t>(mode & 0xFF);
             if (mode == 1)
                 opcode = 0x56;
@@ -763,12 +763,12 @@ void getoperandx(int index) {
     if (row.cls & C_JUMP) calljump();
     if (row.cls & C_REL) reladdr();
     if (row.cls & C_BIT) {
-        int b = expression();
+        int b = absolute(expression());
         if (b > 7) error |= ERR_VALUE;
         opcode |= (b & 7) << 3;
     }
     if (row.cls & C_RST) {
-        int a = expression();
+        int a = absolute(expression());
         if (a > 0x38 || (a & 7) != 0) error |= ERR_VALUE;
         opcode |= a & 0x38;
     }
