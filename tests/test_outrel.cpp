@@ -1,11 +1,16 @@
 // Tests of the relocatable object module (-r): an independent reader of the
 // record stream checks frame, lengths, checksums and field layout of every
-// module, and each module is compared byte for byte with records built here
-// from the record layout. Also the segment and linkage pseudo-operations.
+// module as an OMF-80 linker reads it, and each module is compared byte for
+// byte with records built here from the record layout. Also the segment and
+// linkage pseudo-operations, and the modules of the four programs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -763,6 +768,296 @@ TEST(Outrel, HeaderCoversWhatPassTwoWrote) {
     int sum = 0;
     for (int i = 0; i < 3 + (r.obj[1] | r.obj[2] << 8); ++i) sum += r.obj[i];
     EXPECT_EQ(sum & 0xFF, 0);
+}
+
+}  // namespace
+
+// ---- Modules of the four programs, as an OMF-80 linker reads them ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Assembles `source` as t.asm with one of the programs (-r -l) in a scratch
+// folder; status, object module and listing.
+vorntest::Result run_program(const std::string& prog, const std::string& source) {
+    static int counter = 0;
+    fs::path dir = fs::temp_directory_path() /
+                   ("vornrel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "t.asm", std::ios::binary) << source;
+    std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VORN_BINARY_DIR) + "/" + prog +
+                      "' -r -l t >out.txt 2>err.txt";
+    vorntest::Result r;
+    r.status = std::system(cmd.c_str());
+    auto slurp = [&](const char* name) { return vorntest::read_file((dir / name).string()).value_or(""); };
+    std::string obj = slurp("t.obj");
+    r.obj.assign(obj.begin(), obj.end());
+    r.lst = slurp("t.lst");
+    r.err = slurp("err.txt");
+    fs::remove_all(dir);
+    return r;
+}
+
+std::string letters_of(const std::string& lst) {
+    std::string s;
+    for (const auto& l : listing_lines(lst)) s += l[0];
+    return s;
+}
+
+// One statement (or a few) in the code segment after the label HERE at
+// offset 0; EX is external 0 and BUF is at offset 10H of the data segment.
+struct Linked {
+    const char* prog;
+    const char* lines;
+    Bytes code;    // the code segment's content
+    Bytes fixups;  // the fixup records after it
+    Align align = {};
+};
+
+std::string linked_source(const char* lines) {
+    return std::string(" EXTERN EX\nHERE:\n") + lines + "\n DSEG\n DS 10H\nBUF: DB 0\n END\n";
+}
+
+TEST(Outrel, FixupsOfEachProcessor) {
+    const Linked cases[] = {
+        // Words: a relocation for the own segment, an inter-segment reference
+        // for the other, an external index with the addend in the content.
+        {"vorn85", " JMP HERE", {0xC3, 0x00, 0x00}, relocs({1})},
+        {"vorn85", " LXI H,BUF", {0x21, 0x10, 0x00}, interseg(2, {1})},
+        {"vorn85", " CALL EX+3", {0xCD, 0x03, 0x00}, extrefs({{0, 1}})},
+        {"vorn85", " CALL EX-1", {0xCD, 0xFF, 0xFF}, extrefs({{0, 1}})},
+        {"vorn85", " LXI H,3+BUF-1", {0x21, 0x12, 0x00}, interseg(2, {1})},
+        {"vorn85", " DW BUF,EX+1,HERE", {0x10, 0x00, 0x01, 0x00, 0x00, 0x00},
+         cat({extrefs({{0, 2}}), relocs({4}), interseg(2, {0})})},
+        // Labels of one segment subtracted: absolute, in a word and in EQU.
+        {"vorn85", " LXI B,NEXT-HERE\nNEXT: NOP", {0x01, 0x03, 0x00, 0x00}, {}},
+        {"vorn85", "SZ EQU NEXT-HERE\n LXI D,SZ\nNEXT:", {0x11, 0x03, 0x00}, {}},
+        // EQU and SET of a relocatable value: the symbol keeps its segment.
+        {"vorn85", "P EQU BUF+2\n LXI H,P", {0x21, 0x12, 0x00}, interseg(2, {1})},
+        {"vorn85", "P SET BUF\n LXI H,P\nP SET 5\n LXI H,P", {0x21, 0x10, 0x00, 0x21, 0x05, 0x00}, interseg(2, {1})},
+        {"vorn85", "P EQU BUF+2\n PUBLIC P", {}, public_def(2, 0x12, "P")},
+        // HIGH and LOW: byte fixups; a segment whose high bytes are fixed
+        // is page aligned.
+        {"vorn85", " MVI A,HIGH BUF", {0x3E, 0x00}, interseg(2, {1}, HIGH), {BYTE, PAGE}},
+        {"vorn85", " MVI A,LOW BUF+1", {0x3E, 0x11}, interseg(2, {1}, LOW)},
+        {"vorn85", " MVI A,HIGH HERE", {0x3E, 0x00}, relocs({1}, HIGH), {PAGE, BYTE}},
+        {"vorn85", " MVI A,LOW EX", {0x3E, 0x00}, extrefs({{0, 1}}, LOW)},
+        {"vorn85", " MVI A,HIGH (EX+200H)", {0x3E, 0x02}, extrefs({{0, 1}}, HIGH)},
+        {"vorn85", " MVI A,(HIGH EX)+1", {0x3E, 0x01}, extrefs({{0, 1}}, HIGH)},
+        {"vorn85", " DB LOW HERE,HIGH BUF,7", {0x00, 0x00, 0x07}, cat({relocs({0}, LOW), interseg(2, {1}, HIGH)}),
+         {BYTE, PAGE}},
+        // 8051 words high byte first: a high-byte and a low-byte fixup.
+        {"vorn51", " LJMP HERE", {0x02, 0x00, 0x00}, cat({relocs({2}, LOW), relocs({1}, HIGH)}), {PAGE, BYTE}},
+        {"vorn51", " LCALL EX", {0x12, 0x00, 0x00}, cat({extrefs({{0, 2}}, LOW), extrefs({{0, 1}}, HIGH)})},
+        {"vorn51", " LCALL EX+100H", {0x12, 0x01, 0x00}, cat({extrefs({{0, 2}}, LOW), extrefs({{0, 1}}, HIGH)})},
+        {"vorn51", " MOV DPTR,#BUF+1", {0x90, 0x00, 0x11}, cat({interseg(2, {2}, LOW), interseg(2, {1}, HIGH)}),
+         {BYTE, PAGE}},
+        {"vorn51", " MOV A,#HIGH BUF", {0x74, 0x00}, interseg(2, {1}, HIGH), {BYTE, PAGE}},
+        {"vorn51", " CJNE A,#LOW EX,HERE", {0xB4, 0x00, 0xFD}, extrefs({{0, 1}}, LOW)},
+        {"vorn51", " SJMP HERE", {0x80, 0xFE}, {}},
+        // Z80.
+        {"vornz80", " LD HL,BUF", {0x21, 0x10, 0x00}, interseg(2, {1})},
+        {"vornz80", " JP HERE", {0xC3, 0x00, 0x00}, relocs({1})},
+        {"vornz80", " LD A,(EX+5)", {0x3A, 0x05, 0x00}, extrefs({{0, 1}})},
+        {"vornz80", " LD (IX+LOW BUF),HIGH EX", {0xDD, 0x36, 0x10, 0x00},
+         cat({extrefs({{0, 3}}, HIGH), interseg(2, {2}, LOW)})},
+        {"vornz80", " JR HERE", {0x18, 0xFE}, {}},
+        // 8048: an in-page jump within a page-aligned segment is exact.
+        {"vorn48", " MOV A,#LOW BUF", {0x23, 0x10}, interseg(2, {1}, LOW)},
+        {"vorn48", " JNZ HERE", {0x96, 0x00}, {}, {PAGE, BYTE}},
+        {"vorn48", " JMP 123H", {0x24, 0x23}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prog) + ":" + c.lines);
+        auto r = run_program(c.prog, linked_source(c.lines));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(letters_of(r.lst).find_first_not_of(' '), std::string::npos) << r.lst;
+        Bytes code = c.code.empty() ? Bytes{} : cat({content(1, 0, c.code)});
+        expect_module(r.obj, cat({header(static_cast<int>(c.code.size()), 0x11, "T", c.align), extname("EX"),
+                                  c.code.empty() ? c.fixups : cat({code, c.fixups}), content(2, 0x10, {0}),
+                                  module_end(), end_of_file()}));
+    }
+}
+
+TEST(Outrel, UnlinkableFieldsAreSegmentErrors) {
+    // Letters of the lines after HERE: every value that no fixup can form.
+    struct Case {
+        const char* prog;
+        const char* lines;
+        const char* letters;
+    };
+    const Case cases[] = {
+        // The value itself.
+        {"vorn85", " LXI H,BUF+HERE", "S"},  // sum of two relocatable values
+        {"vorn85", " LXI H,EX+HERE", "S"},
+        {"vorn85", " LXI H,EX-EX", "S"},
+        {"vorn85", " LXI H,BUF-HERE", "S"},  // labels of two segments
+        {"vorn85", " LXI H,5-HERE", "S"},    // absolute minus relocatable
+        {"vorn85", " LXI H,-HERE", "S"},
+        {"vorn85", " LXI H,NOT EX", "S"},
+        {"vorn85", " LXI H,HERE*2", "S"},
+        {"vorn85", " LXI H,BUF SHR 8", "S"},
+        {"vorn85", " LXI H,HERE AND 0FFH", "S"},
+        {"vorn85", " LXI H,HERE EQ 0", "S"},
+        {"vorn85", " MVI A,HIGH (EX+1)", "S"},  // the carry from the low byte is lost
+        {"vorn85", " MVI A,HIGH (LOW BUF)", "S"},
+        // The field it goes into.
+        {"vorn85", " MVI A,BUF", "S"},  // a byte without HIGH or LOW
+        {"vorn85", " MVI A,EX", "S"},
+        {"vorn85", " DB HERE", "S"},
+        {"vorn85", " LXI H,HIGH BUF", "S"},  // a byte in a word
+        {"vorn85", " DW LOW EX", "S"},
+        {"vorn85", " RST HERE", "S"},
+        // Pseudo-operations and symbols.
+        {"vorn85", " DS HERE", "S"},
+        {"vorn85", " ORG BUF", "S"},
+        {"vorn85", " IF HERE\n ENDIF", "S "},
+        {"vorn85", "X EQU EX+1\n DW X", "SS"},  // no symbol is an external plus an addend
+        {"vorn85", "X EQU HIGH BUF\n PUBLIC X\n MVI A,X", "SSS"},
+        {"vorn85", " END EX", "S"},
+        // 8051.
+        {"vorn51", " AJMP HERE", "S"},  // address bits in the opcode
+        {"vorn51", " ACALL 100H", "S"},
+        {"vorn51", " SJMP EX", "S"},
+        {"vorn51", " SJMP 10H", "S"},
+        {"vorn51", " JNB 20H,BUF", "S"},
+        {"vorn51", " DJNZ R2,EX", "S"},
+        {"vorn51", " MOV A,BUF", "S"},
+        {"vorn51", " LJMP EX+1", "S"},  // an external with an addend in a high-byte-first word
+        {"vorn51", " MOV DPTR,#EX+2", "S"},
+        {"vorn51", " MOV DPTR,#LOW BUF", "S"},
+        // Z80.
+        {"vornz80", " JR EX", "S"},
+        {"vornz80", " DJNZ BUF", "S"},
+        {"vornz80", " JR 5", "S"},
+        {"vornz80", " LD A,HERE", "S"},
+        {"vornz80", " LD A,(IX+HERE)", "S"},
+        {"vornz80", " OUT (BUF),A", "S"},
+        {"vornz80", " IM HERE", "S"},
+        {"vornz80", " RST HERE", "S"},
+        {"vornz80", " BIT HERE,A", "S"},
+        // 8048.
+        {"vorn48", " JMP HERE", "S"},  // address bits in the opcode
+        {"vorn48", " CALL EX", "S"},
+        {"vorn48", " JNZ BUF", "S"},  // in-page jumps: the own segment only
+        {"vorn48", " JNZ EX", "S"},
+        {"vorn48", " JC 5", "S"},
+        {"vorn48", " DJNZ R0,EX", "S"},
+        {"vorn48", " MOV A,#HERE", "S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prog) + ":" + c.lines);
+        auto r = run_program(c.prog, linked_source(c.lines));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string letters = letters_of(r.lst);
+        // EXTERN and HERE before, DSEG, DS, BUF and END after.
+        ASSERT_GE(letters.size(), 6u) << r.lst;
+        EXPECT_EQ(letters.substr(2, letters.size() - 6), c.letters) << r.lst;
+        EXPECT_EQ(letters.substr(0, 2) + letters.substr(letters.size() - 4), "      ") << r.lst;
+        // Nothing of the line is written with a fixup.
+        read_module(r.obj);
+        for (const Rec& x : read_records(r.obj))
+            EXPECT_TRUE(x.type != 0x20 && x.type != 0x22 && x.type != 0x24) << "fixup record " << x.type;
+    }
+}
+
+TEST(Outrel, ExternalNamesBeforeAnyContent) {
+    // All names come right after the header in the order of their indices,
+    // even one declared after a content record was written and after its
+    // first use.
+    Bytes data = counting(520);
+    auto r = rel(db_lines(data) + " DW LATE\n EXTERN E0\n EXTERN LATE\n DW LATE+1,E0\n END\n");
+    expect_module(r.obj, cat({header(526, 0), extname("E0"), extname("LATE"),
+                              content(1, 0, Bytes(data.begin(), data.begin() + 512)),
+                              content(1, 0x200, cat({Bytes(data.begin() + 512, data.end()),
+                                                     {0x00, 0x00, 0x01, 0x00, 0x00, 0x00}})),
+                              extrefs({{1, 0x208}, {1, 0x20A}, {0, 0x20C}}), module_end(), end_of_file()}));
+}
+
+TEST(Outrel, FixupRecordsSplitWithinTheLengthLimit) {
+    // At most 255 external references or 511 offsets a record (length 1025).
+    struct Case {
+        const char* what;
+        const char* item;
+        int count;
+        Bytes (*expect)(const std::vector<int>& offsets);
+        Align align;
+    };
+    auto slice = [](const std::vector<int>& v, std::size_t from, std::size_t to) {
+        return std::vector<int>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
+    };
+    static auto split = slice;
+    const Case cases[] = {
+        {"external references", "LOW E", 300,
+         [](const std::vector<int>& o) {
+             std::vector<std::pair<int, int>> e;
+             for (int x : o) e.push_back({0, x});
+             return cat({extrefs({e.begin(), e.begin() + 255}, LOW), extrefs({e.begin() + 255, e.end()}, LOW)});
+         },
+         {}},
+        {"relocations", "HIGH $", 512,
+         [](const std::vector<int>& o) {
+             return cat({relocs(split(o, 0, 511), HIGH), relocs(split(o, 511, o.size()), HIGH)});
+         },
+         {PAGE, BYTE}},
+        {"inter-segment references", "LOW D", 512,
+         [](const std::vector<int>& o) {
+             return cat({interseg(2, split(o, 0, 511), LOW), interseg(2, split(o, 511, o.size()), LOW)});
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string src = " EXTERN E\n";
+        std::vector<int> offsets;
+        for (int i = 0; i < c.count; i += 16) {
+            src += " DB ";
+            for (int j = i; j < c.count && j < i + 16; ++j) {
+                src += std::string(j != i ? "," : "") + c.item;
+                offsets.push_back(j);
+            }
+            src += "\n";
+        }
+        src += " DSEG\nD: DB 0\n END\n";
+        auto r = rel(src, {"-l"});
+        EXPECT_EQ(letters_of(r.lst).find_first_not_of(' '), std::string::npos);
+        Bytes values;
+        for (int i = 0; i < c.count; ++i) values.push_back(std::string(c.item) == "HIGH $" ? (i >> 8) & 0xFF : 0);
+        expect_module(r.obj, cat({header(c.count, 1, "T", c.align), extname("E"), content(1, 0, values),
+                                  c.expect(offsets), content(2, 0, {0}), module_end(), end_of_file()}));
+    }
+}
+
+TEST(Outrel, StartAddressMakesAMainModule) {
+    struct Case {
+        const char* src;
+        Bytes end;
+    };
+    const Case cases[] = {
+        {" DB 1,2\nS: DB 3\n END S", main_end(1, 2)},
+        {" DB 1\n DSEG\n DB 0\nS: DB 2\n END S+1", main_end(2, 2)},
+        {" DB 1\n END 0", main_end(0, 0)},
+        {" DB 1\n END", module_end()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.src);
+        auto r = rel(std::string(c.src) + "\n");
+        std::vector<Rec> recs = read_records(r.obj);
+        read_module(r.obj);
+        ASSERT_GE(recs.size(), 2u);
+        EXPECT_EQ(to_hex(cat({record(recs[recs.size() - 2].type, recs[recs.size() - 2].body)})), to_hex(c.end));
+    }
+}
+
+TEST(Outrel, AbsoluteFormsKeepTheirOutput) {
+    // Without -r, values carry no relocation: nothing here is an error.
+    for (const char* sw : {"-h", "-b"}) {
+        SCOPED_TRACE(sw);
+        auto r = assemble(" EXTERN E\nL: DB L\n DW L+M,L*2,E+L\n DB HIGH (E+1)\n DS L\nM EQU E+1\n END E\n", {sw, "-l"});
+        EXPECT_EQ(letters_of(r.lst), "       ");
+    }
 }
 
 }  // namespace
