@@ -271,14 +271,20 @@ int apply(Op op, int v, int r) {
     return v;
 }
 
+// A byte value (HIGH, LOW) with a number added may pass FFH.
+Reloc with_addend(Reloc r) {
+    r.adjusted = r.part != RelPart::word;
+    return r;
+}
+
 // The relocation of `a op b` when either is not absolute: a relocatable
 // value plus or minus an absolute one keeps its relocation, two offsets of
 // one segment subtracted are absolute; the linker forms nothing else.
 Reloc combine(Op op, const Reloc& a, const Reloc& b) {
     if (a.kind == RelKind::bad || b.kind == RelKind::bad) return {RelKind::bad};
     if (op == Op::add || op == Op::sub) {
-        if (b.kind == RelKind::abs) return a;
-        if (op == Op::add && a.kind == RelKind::abs) return b;
+        if (b.kind == RelKind::abs) return with_addend(a);
+        if (op == Op::add && a.kind == RelKind::abs) return with_addend(b);
         if (op == Op::sub && a.kind == RelKind::seg && b.kind == RelKind::seg && a.target == b.target &&
             a.part == RelPart::word && b.part == RelPart::word)
             return {};

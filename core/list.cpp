@@ -145,8 +145,8 @@ void emit() {
         case 'c': fixout(byte1.reloc), bytout(byte1); break;
         case 'w': fixout(word.reloc), wrdout(word); break;
         case 'h':
-            fixout(byte_of(word.reloc, RelPart::high)), bytout(word >> 8);
-            fixout(byte_of(word.reloc, RelPart::low)), bytout(word);
+            fixout(high_byte_of(word.reloc)), bytout(word >> 8);
+            fixout(low_byte_of(word.reloc)), bytout(word);
             break;
         case '|': brkout(); break;
         case 'd':

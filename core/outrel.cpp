@@ -204,14 +204,17 @@ void settle(Reloc& r, int value, Use use) {
         r = {};
         return;
     }
+    // A byte value (HIGH, LOW) in a word: a byte fixup on its low byte,
+    // exact while nothing was added that could carry into the high byte.
+    bool bare_byte = r.part != RelPart::word && !r.adjusted;
     bool ok = false;
     switch (use) {
     case Use::byte: ok = r.part != RelPart::word; break;  // HIGH or LOW
-    case Use::word: ok = r.part == RelPart::word; break;
+    case Use::word: ok = r.part == RelPart::word || bare_byte; break;
     case Use::word_high_first:
         // Two byte fixups: the carry from the low byte into the high byte
         // is not added, so an external takes no addend with a low byte.
-        ok = r.part == RelPart::word && !(r.kind == RelKind::ext && (value & 0xFF) != 0);
+        ok = (r.part == RelPart::word && !(r.kind == RelKind::ext && (value & 0xFF) != 0)) || bare_byte;
         break;
     }
     if (!ok) {
@@ -221,7 +224,8 @@ void settle(Reloc& r, int value, Use use) {
     }
     // A high byte of a segment's address is exact when the segment's base
     // has a low byte of 0.
-    if (r.kind == RelKind::seg && (r.part == RelPart::high || use == Use::word_high_first)) r_need_page(r.target);
+    bool high = r.part == RelPart::high || (r.part == RelPart::word && use == Use::word_high_first);
+    if (r.kind == RelKind::seg && high) r_need_page(r.target);
 }
 
 }  // namespace
@@ -296,10 +300,14 @@ void r_bytout(int b) {
 void r_wrdout(int w) {
     Segment& s = current();
     Reloc r = std::exchange(next_fix, Reloc{});
-    if (r.linked()) {
+    if (r.linked() && r.part == RelPart::word) {
         // Both bytes of the word in one content record.
         if (s.count > SEG_BUF - 2) flush(s);
         add_fixup(s, r, FIX_WORD);
+    } else if (r.linked()) {
+        // A byte value: its fixup on the low byte.
+        if (s.count == SEG_BUF) flush(s);
+        add_fixup(s, r, r.part == RelPart::high ? FIX_HIGH : FIX_LOW);
     }
     append(s, w & 0xFF);
     append(s, (w >> 8) & 0xFF);

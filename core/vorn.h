@@ -345,6 +345,7 @@ struct Reloc {
     RelKind kind = RelKind::abs;
     RelPart part = RelPart::word;
     std::uint16_t target = 0;  // segment number, or the external's 0-based index
+    bool adjusted = false;     // a byte with a number added: it may pass FFH
     constexpr bool linked() const { return kind == RelKind::seg || kind == RelKind::ext; }
     constexpr bool operator==(const Reloc&) const = default;
 };
@@ -354,6 +355,11 @@ constexpr Reloc byte_of(Reloc r, RelPart part) {
     if (r.linked()) r.part = part;
     return r;
 }
+
+// The relocations of the two bytes of a word stored high byte first: its
+// high and its low byte; a byte value (HIGH, LOW) is the low byte alone.
+constexpr Reloc high_byte_of(Reloc r) { return r.part == RelPart::word ? byte_of(r, RelPart::high) : Reloc{}; }
+constexpr Reloc low_byte_of(Reloc r) { return r.part == RelPart::word ? byte_of(r, RelPart::low) : r; }
 
 // A statement field: its value and the relocation the linker applies to
 // it. A plain number is absolute, so a field that is given a number loses

@@ -848,6 +848,9 @@ TEST(Outrel, FixupsOfEachProcessor) {
         {"vorn85", " MVI A,(HIGH EX)+1", {0x3E, 0x01}, extrefs({{0, 1}}, HIGH)},
         {"vorn85", " DB LOW HERE,HIGH BUF,7", {0x00, 0x00, 0x07}, cat({relocs({0}, LOW), interseg(2, {1}, HIGH)}),
          {BYTE, PAGE}},
+        // A byte value in a word: the fixup on its low byte.
+        {"vorn85", " LXI H,HIGH BUF", {0x21, 0x00, 0x00}, interseg(2, {1}, HIGH), {BYTE, PAGE}},
+        {"vorn85", " DW LOW EX,LOW (HERE+1)", {0x00, 0x00, 0x01, 0x00}, cat({extrefs({{0, 0}}, LOW), relocs({2}, LOW)})},
         // 8051 words high byte first: a high-byte and a low-byte fixup.
         {"vorn51", " LJMP HERE", {0x02, 0x00, 0x00}, cat({relocs({2}, LOW), relocs({1}, HIGH)}), {PAGE, BYTE}},
         {"vorn51", " LCALL EX", {0x12, 0x00, 0x00}, cat({extrefs({{0, 2}}, LOW), extrefs({{0, 1}}, HIGH)})},
@@ -855,6 +858,7 @@ TEST(Outrel, FixupsOfEachProcessor) {
         {"vorn51", " MOV DPTR,#BUF+1", {0x90, 0x00, 0x11}, cat({interseg(2, {2}, LOW), interseg(2, {1}, HIGH)}),
          {BYTE, PAGE}},
         {"vorn51", " MOV A,#HIGH BUF", {0x74, 0x00}, interseg(2, {1}, HIGH), {BYTE, PAGE}},
+        {"vorn51", " MOV DPTR,#LOW BUF", {0x90, 0x00, 0x10}, interseg(2, {2}, LOW)},
         {"vorn51", " CJNE A,#LOW EX,HERE", {0xB4, 0x00, 0xFD}, extrefs({{0, 1}}, LOW)},
         {"vorn51", " SJMP HERE", {0x80, 0xFE}, {}},
         // Z80.
@@ -907,8 +911,8 @@ TEST(Outrel, UnlinkableFieldsAreSegmentErrors) {
         {"vorn85", " MVI A,BUF", "S"},  // a byte without HIGH or LOW
         {"vorn85", " MVI A,EX", "S"},
         {"vorn85", " DB HERE", "S"},
-        {"vorn85", " LXI H,HIGH BUF", "S"},  // a byte in a word
-        {"vorn85", " DW LOW EX", "S"},
+        {"vorn85", " LXI H,(HIGH BUF)+1", "S"},  // a byte plus a number in a word
+        {"vorn85", " DW (LOW EX)-1", "S"},
         {"vorn85", " RST HERE", "S"},
         // Pseudo-operations and symbols.
         {"vorn85", " DS HERE", "S"},
@@ -927,7 +931,7 @@ TEST(Outrel, UnlinkableFieldsAreSegmentErrors) {
         {"vorn51", " MOV A,BUF", "S"},
         {"vorn51", " LJMP EX+1", "S"},  // an external with an addend in a high-byte-first word
         {"vorn51", " MOV DPTR,#EX+2", "S"},
-        {"vorn51", " MOV DPTR,#LOW BUF", "S"},
+        {"vorn51", " MOV DPTR,#(LOW BUF)+1", "S"},
         // Z80.
         {"vornz80", " JR EX", "S"},
         {"vornz80", " DJNZ BUF", "S"},
