@@ -113,23 +113,26 @@ constexpr const StatementFormat* format_of(int code) {
     return &statement_formats[static_cast<std::size_t>(format_row[static_cast<std::size_t>(code)])];
 }
 
+// The format's emission codes; none for a code that is no format. (Read
+// by index: a compiler that checks pointers at run time does not take a
+// pointer comparison as a constant.)
+constexpr std::string_view format_bytes(int code) {
+    if (code < 0 || code >= FMT_LIMIT || format_row[static_cast<std::size_t>(code)] < 0) return {};
+    return statement_formats[static_cast<std::size_t>(format_row[static_cast<std::size_t>(code)])].bytes;
+}
+
 // Bytes a fixed-length format emits (0 for lists, breaks and text).
 constexpr int format_length(int code) {
-    const StatementFormat* f = format_of(code);
-    if (!f) return 0;
     int n = 0;
-    for (char c : f->bytes) n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == '|') ? 0 : 1;
+    for (char c : format_bytes(code)) n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == '|') ? 0 : 1;
     return n;
 }
 
 // A format that emits a break (the location counter may move).
-constexpr bool format_breaks(int code) {
-    const StatementFormat* f = format_of(code);
-    return f && f->bytes == "|";
-}
+constexpr bool format_breaks(int code) { return format_bytes(code) == "|"; }
 
 static_assert(format_length(FMT_OP) == 1 && format_length(FMT_OPWORDHI) == 3 && format_length(FMT_PREWORD) == 4);
-static_assert(format_breaks(FMT_DS) && !format_breaks(FMT_DB) && format_of(7) == nullptr);
+static_assert(format_breaks(FMT_DS) && !format_breaks(FMT_DB) && format_row[7] < 0);
 static_assert([] {
     for (std::size_t i = 0; i < statement_formats.size(); ++i)
         for (std::size_t j = i + 1; j < statement_formats.size(); ++j)
