@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t SEG_BUF = 512;
 constexpr std::size_t NAME_LEN_MAX = 255;
 constexpr int SEGMENTS = 5;  // absolute, code, data, stack, memory
+constexpr int SEG_SIZE = 0x10000;
 
 constexpr int REC_HEADER = 0x02;
 constexpr int REC_END = 0x04;
@@ -166,10 +167,12 @@ void append(Segment& s, int b) {
 }
 
 // A fixup for the byte or word that goes next into the buffer; room for it
-// is made first. Fixups are kept on pass 2 only.
+// is made first. Fixups are kept on pass 2 only, and none past the 64 KiB
+// of a segment (the statement's Address out of range).
 void add_fixup(Segment& s, const Reloc& r, int type) {
-    if (pass != 2) return;
-    s.fixups.push_back({r.kind, type, r.target, s.offset + static_cast<int>(s.count)});
+    int offset = s.offset + static_cast<int>(s.count);
+    if (pass != 2 || offset + (type == FIX_WORD ? 2 : 1) > SEG_SIZE) return;
+    s.fixups.push_back({r.kind, type, r.target, offset});
     ++count_of(r.kind, r.target, s);
 }
 

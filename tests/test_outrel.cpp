@@ -316,6 +316,13 @@ vorntest::Result rel(const std::string& source, std::vector<std::string> sw = {}
     return assemble(source, sw);
 }
 
+// The error letters of the listing's statement lines.
+std::string letters_of(const std::string& lst) {
+    std::string s;
+    for (const auto& l : listing_lines(lst)) s += l[0];
+    return s;
+}
+
 // ---- Symbol report ----
 
 struct SymEntry {
@@ -755,6 +762,16 @@ TEST(Outrel, SegmentPastFFFFIsAnAddressError) {
     EXPECT_EQ(letters, "  AAA");
 }
 
+TEST(Outrel, NoFixupPastTheSegment) {
+    // The word at 10000H is out of range: its fixup would lie outside any
+    // content record a linker reads. (The one at FFFEH already reaches the
+    // end of the segment.)
+    auto r = rel(" ORG 0FFFEH\nL: DW L\n DW L\n", {"-l"});
+    EXPECT_EQ(letters_of(r.lst), " AA");
+    expect_module(r.obj, cat({header(2, 0), content(1, 0xFFFE, {0xFE, 0xFF, 0xFE, 0xFF}), relocs({0xFFFE}),
+                              module_end(), end_of_file()}));
+}
+
 TEST(Outrel, HeaderCoversWhatPassTwoWrote) {
     // DS -X reserves 1 byte on pass 1 (X is FFFF there) and 3 on pass 2:
     // the code segment is 4 bytes long, not the 2 that pass 1 measured.
@@ -798,12 +815,6 @@ vorntest::Result run_program(const std::string& prog, const std::string& source)
     r.err = slurp("err.txt");
     fs::remove_all(dir);
     return r;
-}
-
-std::string letters_of(const std::string& lst) {
-    std::string s;
-    for (const auto& l : listing_lines(lst)) s += l[0];
-    return s;
 }
 
 // One statement (or a few) in the code segment after the label HERE at
