@@ -14,15 +14,20 @@ constexpr int MASK16 = 0xFFFF;
 constexpr int MAX_NESTING = 200;  // parenthesis depth; deeper sets Operand value error
 int depth;
 
-// A value and its relocation.
+// A value and its relocation, packed into one word (0 is absolute) so that
+// both pass between the levels in registers.
 struct Val {
     int v = 0;
-    Reloc r{};
+    std::uint32_t r = 0;
 };
 
-// The relocation of the last value expression() returned; whether no helper
-// has taken it yet; whether a relocatable value went untaken this statement.
-Reloc last;
+constexpr std::uint32_t pack(const Reloc& r) { return r.packed(); }
+constexpr Reloc unpack(std::uint32_t p) { return Reloc::unpacked(p); }
+
+// The relocation of the last value expression() returned (packed); whether
+// no helper has taken it yet; whether a relocatable value went untaken this
+// statement.
+std::uint32_t last;
 bool pending;
 bool lost;
 
@@ -37,11 +42,11 @@ Val linked_symbol(const Symbol& s) {
     int v = s.addr & MASK16;
     if (s.flag & SYM_UNDEF) return {v};
     if (s.flag & SYM_EXTERN) {
-        if (s.addr < 1 || s.addr > extern_cnt) return {v, unlinkable()};
-        return {0, {RelKind::ext, RelPart::word, static_cast<std::uint16_t>(s.addr - 1)}};
+        if (s.addr < 1 || s.addr > extern_cnt) return {v, pack(unlinkable())};
+        return {0, pack({RelKind::ext, RelPart::word, static_cast<std::uint16_t>(s.addr - 1)})};
     }
-    if (s.flag & SYM_S) return {v, unlinkable()};
-    if (s.flag & SYM_RELOC) return {v, {RelKind::seg, RelPart::word, static_cast<std::uint16_t>(s.seg)}};
+    if (s.flag & SYM_S) return {v, pack(unlinkable())};
+    if (s.flag & SYM_RELOC) return {v, pack({RelKind::seg, RelPart::word, static_cast<std::uint16_t>(s.seg)})};
     return {v};
 }
 
@@ -149,7 +154,8 @@ Val terminal() {
     if (c == currentpc) {
         ++cptr;
         rflag |= SYM_RELOC;
-        if (outflag == OUT_REL) return {pc & MASK16, {RelKind::seg, RelPart::word, static_cast<std::uint16_t>(segment())}};
+        if (outflag == OUT_REL)
+            return {pc & MASK16, pack({RelKind::seg, RelPart::word, static_cast<std::uint16_t>(segment())})};
         return {pc & MASK16};
     }
     if (c == '\'') {
@@ -328,11 +334,11 @@ Val binary(int level) {
     if (level <= L_PREFIX && (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot()))) {
         cptr += *cptr == '~' ? 1 : 3;
         v = binary(L_CMP);
-        v = {~v.v & MASK16, unary(v.r)};
+        v = {~v.v & MASK16, v.r ? pack(unary(unpack(v.r))) : 0};
     } else if (level <= L_PREFIX && *cptr == '-') {
         ++cptr;
         v = binary(L_CMP);
-        v = {-v.v & MASK16, unary(v.r)};
+        v = {-v.v & MASK16, v.r ? pack(unary(unpack(v.r))) : 0};
     } else {
         v = primary();
     }
@@ -341,7 +347,7 @@ Val binary(int level) {
         if (b.op == Op::none || b.level < level) return v;
         cptr += b.len;
         Val r = binary(b.level + 1);
-        if (v.r.kind != RelKind::abs || r.r.kind != RelKind::abs) v.r = combine(b.op, v.r, r.r);
+        if (v.r | r.r) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
         v.v = apply(b.op, v.v, r.v);
     }
 }
@@ -390,11 +396,11 @@ Val value_expression() {
     if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
         v = binary(L_OR);
-        v = {(v.v >> 8) & 0xFF, part_of(v.r, RelPart::high, v.v)};
+        v = {(v.v >> 8) & 0xFF, v.r ? pack(part_of(unpack(v.r), RelPart::high, v.v)) : 0};
     } else if ((c == 'L' || c == 'l') && islow()) {
         cptr += 3;
         v = binary(L_OR);
-        v = {v.v & 0xFF, part_of(v.r, RelPart::low, v.v)};
+        v = {v.v & 0xFF, v.r ? pack(part_of(unpack(v.r), RelPart::low, v.v)) : 0};
     } else {
         v = binary(L_OR);
     }
@@ -414,10 +420,15 @@ Val nested_expression() {
     return v;
 }
 
-// Marks the last value's relocation as taken; false when it has none.
-bool take() {
+// The last value's relocation, marked as taken.
+Reloc take() {
     pending = false;
-    return last.linked();
+    return unpack(last);
+}
+
+// A relocatable value in the current segment, as an offset.
+bool in_current_segment(const Reloc& r) {
+    return r.kind == RelKind::seg && r.part == RelPart::word && r.target == segment();
 }
 
 }  // namespace
@@ -426,31 +437,30 @@ int expression() {
     Val v = value_expression();
     if (pending) lost = true;
     last = v.r;
-    pending = v.r.linked();
+    pending = unpack(v.r).linked();
     return v.v;
 }
 
-Field linked(int v) {
-    take();
-    return {v, last.linked() ? last : Reloc{}};
+std::uint32_t take_reloc() {
+    Reloc r = take();
+    return r.linked() ? last : 0;
 }
 
 int absolute(int v) {
-    if (take()) error |= ERR_SEGMENT;
+    if (take().linked()) error |= ERR_SEGMENT;
     return v;
 }
 
 int segment_offset(int v) {
-    if (take() && !(last.kind == RelKind::seg && last.part == RelPart::word && last.target == segment()))
-        error |= ERR_SEGMENT;
+    Reloc r = take();
+    if (r.linked() && !in_current_segment(r)) error |= ERR_SEGMENT;
     return v;
 }
 
 int pc_relative(int v) {
-    bool relocatable = take();
+    Reloc r = take();
     // An undefined target is reported as such.
-    if (outflag == OUT_REL && last.kind != RelKind::bad && !(error & ERR_UNDEFINED) &&
-        !(relocatable && last.kind == RelKind::seg && last.part == RelPart::word && last.target == segment()))
+    if (outflag == OUT_REL && r.kind != RelKind::bad && !(error & ERR_UNDEFINED) && !in_current_segment(r))
         error |= ERR_SEGMENT;
     return v;
 }
@@ -460,20 +470,21 @@ int page_target(int v) {
     pc_relative(v);
     // The low byte of an offset stays what it is when the segment starts
     // on a page.
-    if (outflag == OUT_REL && !((error & ~err) & ERR_SEGMENT) && last.kind != RelKind::bad) r_need_page(segment());
+    if (outflag == OUT_REL && !((error & ~err) & ERR_SEGMENT) && unpack(last).kind != RelKind::bad)
+        r_need_page(segment());
     return v;
 }
 
 int block_target(int v) {
-    take();
-    if (outflag == OUT_REL && last.kind != RelKind::bad) error |= ERR_SEGMENT;
+    Reloc r = take();
+    if (outflag == OUT_REL && r.kind != RelKind::bad) error |= ERR_SEGMENT;
     return v;
 }
 
 bool relocation_lost() {
     bool l = lost || pending;
     lost = pending = false;
-    last = {};
+    last = 0;
     return l;
 }
 

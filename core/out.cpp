@@ -30,10 +30,6 @@ void wrdout(int w) {
     }
 }
 
-void fixout(const Reloc& r) {
-    if (outflag == OUT_REL) r_fixout(r);
-}
-
 void brkout() {
     switch (outflag) {
     case OUT_BIN: b_brkout(); break;

@@ -351,7 +351,19 @@ struct Reloc {
     bool adjusted = false;     // a byte with a number added: it may pass FFH
     constexpr bool linked() const { return kind == RelKind::seg || kind == RelKind::ext; }
     constexpr bool operator==(const Reloc&) const = default;
+    // The relocation in one word, 0 when absolute: passed in a register.
+    constexpr std::uint32_t packed() const {
+        return static_cast<std::uint32_t>(kind) | static_cast<std::uint32_t>(part) << 2 |
+               static_cast<std::uint32_t>(adjusted) << 4 | static_cast<std::uint32_t>(target) << 16;
+    }
+    static constexpr Reloc unpacked(std::uint32_t p) {
+        return {static_cast<RelKind>(p & 3), static_cast<RelPart>((p >> 2) & 3), static_cast<std::uint16_t>(p >> 16),
+                ((p >> 4) & 1) != 0};
+    }
 };
+static_assert(Reloc{}.packed() == 0);
+static_assert(Reloc::unpacked(Reloc{RelKind::bad, RelPart::high, 0xFFFF, true}.packed()) ==
+              Reloc{RelKind::bad, RelPart::high, 0xFFFF, true});
 
 // The same relocation for one byte of a word: its low or high byte.
 constexpr Reloc byte_of(Reloc r, RelPart part) {
@@ -387,7 +399,9 @@ int check_byte(int value);
 // as used; a relocatable value that none of them took, or that the next
 // expression replaced first, is a Segment error at the end of the
 // statement. Without -r every value is absolute and none of them reports.
-Field linked(int v);         // into a field of the statement: the fixup follows it
+std::uint32_t take_reloc();  // the last value's relocation (packed), marked as taken
+// Into a field of the statement: the fixup follows it.
+inline Field linked(int v) { return {v, Reloc::unpacked(take_reloc())}; }
 int absolute(int v);         // opcode bits, counts, conditions: must be absolute
 int segment_offset(int v);   // ORG: absolute or an offset of the current segment
 int pc_relative(int v);      // a jump target stored as its distance: the current segment only
@@ -435,9 +449,13 @@ void start_pass();         // per-pass state of conditionals and segments
 
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;
+void r_fixout(const Reloc& r);
 void bytout(int b);
 void wrdout(int w);
-void fixout(const Reloc& r);  // the relocation of the next byte or word emitted
+// The relocation of the next byte or word emitted (relocatable form only).
+inline void fixout(const Reloc& r) {
+    if (outflag == OUT_REL) r_fixout(r);
+}
 void brkout();
 void endrcd(int kind, Field addr);
 void preamble(const std::string& name);
@@ -460,7 +478,6 @@ void b_preamble();
 
 void r_bytout(int b);
 void r_wrdout(int w);
-void r_fixout(const Reloc& r);
 void r_brkout();
 void r_endrcd(int kind, Field addr);
 void r_preamble(const std::string& name);
