@@ -1,5 +1,7 @@
 // Expression evaluator: terminals and operators of seven levels, read by
-// precedence, on 16-bit unsigned values.
+// precedence, on 16-bit unsigned values. In the relocatable form each value
+// carries its relocation, and what a statement does with it is checked by
+// the helpers at the end.
 #include <cctype>
 
 #include "vorn.h"
@@ -14,6 +16,42 @@ namespace {
 constexpr int MASK16 = 0xFFFF;
 constexpr int MAX_NESTING = 200;  // parenthesis depth; deeper sets Operand value error
 int depth;
+
+// A value and its relocation, packed into one word (0 is absolute) so that
+// both pass between the levels in registers.
+struct Val {
+    int v = 0;
+    std::uint32_t r = 0;
+};
+
+constexpr std::uint32_t pack(const Reloc& r) { return r.packed(); }
+constexpr Reloc unpack(std::uint32_t p) { return Reloc::unpacked(p); }
+
+// The relocation of the last value expression() returned (packed); whether
+// no helper has taken it yet; whether a relocatable value went untaken this
+// statement.
+std::uint32_t last;
+bool pending;
+bool lost;
+
+Reloc unlinkable() {
+    error |= ERR_SEGMENT;
+    return {RelKind::bad};
+}
+
+// The relocation of a symbol's value in the relocatable form, and the value:
+// an external's is its addend, 0.
+Val linked_symbol(const Symbol& s) {
+    int v = s.addr & MASK16;
+    if (s.flag & SYM_UNDEF) return {v};
+    if (s.flag & SYM_EXTERN) {
+        if (s.addr < 1 || s.addr > extern_cnt) return {v, pack(unlinkable())};
+        return {0, pack({RelKind::ext, RelPart::word, static_cast<std::uint16_t>(s.addr - 1)})};
+    }
+    if (s.flag & SYM_S) return {v, pack(unlinkable())};
+    if (s.flag & SYM_RELOC) return {v, pack({RelKind::seg, RelPart::word, static_cast<std::uint16_t>(s.seg)})};
+    return {v};
+}
 
 // A word operator: its letters (any case) followed by white space or "(".
 bool word_at(std::string_view w) {
@@ -86,10 +124,10 @@ int number() {
     }
 }
 
-int terminal() {
+Val terminal() {
     whitespace();
     int c = static_cast<unsigned char>(*cptr);
-    if (c == '(') return 0;
+    if (c == '(') return {0};
     if (is_symf(c)) {
         std::string_view name = parse_sym();
         if (Symbol* s = find_sym(name)) {
@@ -98,12 +136,8 @@ int terminal() {
             rflag |= static_cast<int>(s->flag & RFLAG_MASK);
             if ((s->flag & SYM_UNDEF) && undefined_name.empty()) undefined_name = s->name;
             if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
-            // A module's relocations are relative to the segment they stand
-            // in: a relocatable value of the other segment would link wrong.
-            if (outflag == OUT_REL && (s->flag & (SYM_RELOC | SYM_EXTERN | SYM_UNDEF)) == SYM_RELOC &&
-                s->seg != segment())
-                error |= ERR_SEGMENT;
-            return s->addr & MASK16;
+            if (outflag == OUT_REL) return linked_symbol(*s);
+            return {s->addr & MASK16};
         }
         if (Symbol* s = enter_sym(name)) {
             s->flag |= SYM_REFER | SYM_UNDEF;
@@ -112,7 +146,7 @@ int terminal() {
             if (undefined_name.empty()) undefined_name = name;
         }
         expr_forward = true;
-        return MASK16;
+        return {MASK16};
     }
     if (is_digit(c)) {
         // Plain decimal digits before a delimiter: the number's last
@@ -123,31 +157,33 @@ int terminal() {
         int e = static_cast<unsigned char>(*p);
         if (e != currentpc && (e == '\0' || is_white(e) || (e > 0x20 && e < 0x7F && !is_alnum(e)))) {
             cptr = p;
-            return v;
+            return {v};
         }
-        return number();
+        return {number()};
     }
     if (c == currentpc) {
         ++cptr;
         rflag |= SYM_RELOC;
-        return pc & MASK16;
+        if (outflag == OUT_REL)
+            return {pc & MASK16, pack({RelKind::seg, RelPart::word, static_cast<std::uint16_t>(segment())})};
+        return {pc & MASK16};
     }
     if (c == '\'') {
         ++cptr;
         // A character constant needs its character.
         if (*cptr == '\0' || *cptr == '\n' || *cptr == '\r') {
             error |= ERR_SYNTAX;
-            return 0;
+            return {0};
         }
         int v = static_cast<signed char>(*cptr++) & MASK16;
         if (*cptr != '\0') ++cptr;
-        return v;
+        return {v};
     }
     error |= ERR_VALUE;
-    return 0;
+    return {0};
 }
 
-int nested_expression();
+Val nested_expression();
 
 // Levels of the binary operators, loosest first. Level 3 is that of the
 // prefix operators: an operand read at level 3 or looser may begin with one.
@@ -255,9 +291,42 @@ int apply(Op op, int v, int r) {
     return v;
 }
 
+// A byte value (HIGH, LOW) with a number added may pass FFH.
+Reloc with_addend(Reloc r) {
+    r.adjusted = r.part != RelPart::word;
+    return r;
+}
+
+// The relocation of `a op b` when either is not absolute: a relocatable
+// value plus or minus an absolute one keeps its relocation, two offsets of
+// one segment subtracted are absolute; the linker forms nothing else.
+Reloc combine(Op op, const Reloc& a, const Reloc& b) {
+    if (a.kind == RelKind::bad || b.kind == RelKind::bad) return {RelKind::bad};
+    if (op == Op::add || op == Op::sub) {
+        if (b.kind == RelKind::abs) return with_addend(a);
+        if (op == Op::add && a.kind == RelKind::abs) return with_addend(b);
+        if (op == Op::sub && a.kind == RelKind::seg && b.kind == RelKind::seg && a.target == b.target &&
+            a.part == RelPart::word && b.part == RelPart::word)
+            return {};
+    }
+    return unlinkable();
+}
+
+// A prefix operator on a value: only an absolute one.
+Reloc unary(const Reloc& r) { return r.linked() ? unlinkable() : r; }
+
+// HIGH or LOW of a value. The high byte of an external plus an addend with
+// a low byte misses the carry that the linker does not add.
+Reloc part_of(const Reloc& r, RelPart part, int v) {
+    if (!r.linked()) return r;
+    if (r.part != RelPart::word || (part == RelPart::high && r.kind == RelKind::ext && (v & 0xFF) != 0))
+        return unlinkable();
+    return byte_of(r, part);
+}
+
 // A terminal, or a parenthesised expression in its place.
-int primary() {
-    int v = terminal();
+Val primary() {
+    Val v = terminal();
     if (*cptr == '(') {
         ++cptr;
         v = nested_expression();
@@ -274,14 +343,16 @@ int primary() {
 // prefix operator stands at the operand's first character (no white space
 // is passed before it) and applies to all that follows at the comparison
 // level and tighter.
-int binary(int level) {
-    int v;
+Val binary(int level) {
+    Val v;
     if (level <= L_PREFIX && (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot()))) {
         cptr += *cptr == '~' ? 1 : 3;
-        v = ~binary(L_CMP) & MASK16;
+        v = binary(L_CMP);
+        v = {~v.v & MASK16, v.r ? pack(unary(unpack(v.r))) : 0};
     } else if (level <= L_PREFIX && *cptr == '-') {
         ++cptr;
-        v = -binary(L_CMP) & MASK16;
+        v = binary(L_CMP);
+        v = {-v.v & MASK16, v.r ? pack(unary(unpack(v.r))) : 0};
     } else {
         v = primary();
     }
@@ -289,8 +360,9 @@ int binary(int level) {
         BinOp b = binop_at();
         if (b.op == Op::none || b.level < level) return v;
         cptr += b.len;
-        int r = binary(b.level + 1);
-        v = apply(b.op, v, r);
+        Val r = binary(b.level + 1);
+        if (v.r | r.r) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
+        v.v = apply(b.op, v.v, r.v);
     }
 }
 
@@ -303,7 +375,7 @@ bool operand_ends(const char* p) {
 
 // The common operand that is a single terminal, evaluated without the
 // descent through the levels; false (and nothing changed) for any other.
-bool lone_terminal(int& v) {
+bool lone_terminal(Val& v) {
     char c = *cptr;
     if (is_symf(static_cast<unsigned char>(c))) {
         if (isnot() || ishigh() || islow()) return false;  // prefix operators
@@ -323,26 +395,13 @@ bool lone_terminal(int& v) {
     return false;
 }
 
-int nested_expression() {
-    if (depth >= MAX_NESTING) {
-        error |= ERR_VALUE;
-        return 0;
-    }
-    ++depth;
-    int v = expression();
-    --depth;
-    return v;
-}
-
-}  // namespace
-
-int expression() {
+Val value_expression() {
     whitespace();
     if (*cptr == '\0' || *cptr == comment1) {
         error |= ERR_VALUE;
-        return 0;
+        return {0};
     }
-    int v;
+    Val v;
     char c = *cptr;
     if (lone_terminal(v)) {
         whitespace();
@@ -350,10 +409,12 @@ int expression() {
     }
     if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
-        v = (binary(L_OR) >> 8) & 0xFF;
+        v = binary(L_OR);
+        v = {(v.v >> 8) & 0xFF, v.r ? pack(part_of(unpack(v.r), RelPart::high, v.v)) : 0};
     } else if ((c == 'L' || c == 'l') && islow()) {
         cptr += 3;
-        v = binary(L_OR) & 0xFF;
+        v = binary(L_OR);
+        v = {v.v & 0xFF, v.r ? pack(part_of(unpack(v.r), RelPart::low, v.v)) : 0};
     } else {
         v = binary(L_OR);
     }
@@ -362,15 +423,114 @@ int expression() {
     return v;
 }
 
+Val nested_expression() {
+    if (depth >= MAX_NESTING) {
+        error |= ERR_VALUE;
+        return {0};
+    }
+    ++depth;
+    Val v = value_expression();
+    --depth;
+    return v;
+}
+
+// The last value's relocation, marked as taken.
+Reloc take() {
+    pending = false;
+    return unpack(last);
+}
+
+// A relocatable value in the current segment, as an offset.
+bool in_current_segment(const Reloc& r) {
+    return r.kind == RelKind::seg && r.part == RelPart::word && r.target == segment();
+}
+
+}  // namespace
+
+int expression() {
+    Val v = value_expression();
+    if (pending) lost = true;
+    last = v.r;
+    pending = unpack(v.r).linked();
+    return v.v;
+}
+
 int expression_after(int left) {
-    int v = left & MASK16;
+    Val v{left & MASK16};
     for (BinOp b; (b = binop_at()).op != Op::none;) {
         cptr += b.len;
-        v = apply(b.op, v, binary(b.level + 1));
+        Val r = binary(b.level + 1);
+        if (v.r | r.r) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
+        v.v = apply(b.op, v.v, r.v);
     }
     whitespace();
     if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;
+    if (pending) lost = true;
+    last = v.r;
+    pending = unpack(v.r).linked();
+    return v.v;
+}
+
+std::uint32_t take_reloc() {
+    Reloc r = take();
+    return r.linked() ? last : 0;
+}
+
+int absolute(int v) {
+    if (take().linked()) error |= ERR_SEGMENT;
     return v;
+}
+
+int segment_offset(int v) {
+    Reloc r = take();
+    if (r.linked() && !in_current_segment(r)) error |= ERR_SEGMENT;
+    return v;
+}
+
+int pc_relative(int v) {
+    Reloc r = take();
+    // An undefined target is reported as such.
+    if (outflag == OUT_REL && r.kind != RelKind::bad && !(error & ERR_UNDEFINED) && !in_current_segment(r))
+        error |= ERR_SEGMENT;
+    return v;
+}
+
+int page_target(int v) {
+    int err = error;
+    pc_relative(v);
+    // The low byte of an offset stays what it is when the segment starts
+    // on a page.
+    if (outflag == OUT_REL && !((error & ~err) & ERR_SEGMENT) && unpack(last).kind != RelKind::bad)
+        r_need_page(segment());
+    return v;
+}
+
+int block_target(int v) {
+    Reloc r = take();
+    if (outflag == OUT_REL && r.kind != RelKind::bad) error |= ERR_SEGMENT;
+    return v;
+}
+
+bool relocation_lost() {
+    bool l = lost || pending;
+    lost = pending = false;
+    last = 0;
+    return l;
+}
+
+void define_reloc(const std::string& name, Reloc r) {
+    Symbol* s = find_sym(name);
+    if (!s || outflag != OUT_REL) return;
+    s->flag &= ~(SYM_RELOC | SYM_S);
+    if (r.kind == RelKind::seg && r.part == RelPart::word) {
+        s->flag |= SYM_RELOC;
+        s->seg = r.target;
+    } else if (r.kind != RelKind::abs) {
+        // No symbol stands for an external plus an addend or for a byte of
+        // a relocatable value: its uses are Segment errors too.
+        s->flag |= SYM_S;
+        error |= ERR_SEGMENT;
+    }
 }
 
 int check_byte(int value) {

@@ -9,12 +9,11 @@ namespace vorn {
 int operand_type;
 int opcode;
 std::uint8_t prebyte, prebyte1;
-std::uint16_t byte, byte1, word;
+Field byte, byte1, word;
 int ppc;
-std::array<std::uint8_t, DB_MAX> string;
+std::array<Field, DB_MAX> string;
 int strptr;
-std::array<std::uint16_t, DW_MAX> dwlist;
-std::array<int, DW_MAX> dwrflag;
+std::array<Field, DW_MAX> dwlist;
 int dwptr;
 int error;
 int rflag;
@@ -151,26 +150,28 @@ void emit_field() {
     } else if constexpr (C == 'q') {
         bytout(prebyte1);
     } else if constexpr (C == 'b') {
-        bytout(byte);
+        fixout(byte.reloc), bytout(byte);
     } else if constexpr (C == 'c') {
-        bytout(byte1);
+        fixout(byte1.reloc), bytout(byte1);
     } else if constexpr (C == 'w') {
-        wrdout(word);
+        fixout(word.reloc), wrdout(word);
     } else if constexpr (C == 'h') {
-        bytout(word >> 8), bytout(word);
+        fixout(high_byte_of(word.reloc)), bytout(word >> 8);
+        fixout(low_byte_of(word.reloc)), bytout(word);
     } else if constexpr (C == '|') {
         brkout();
     } else if constexpr (C == 'i') {
         for (std::uint8_t b : file_bytes) bytout(b);
     } else if constexpr (C == 'd') {
-        for (int i = 0; i < strptr; ++i) bytout(string[static_cast<std::size_t>(i)]);
-    } else if constexpr (C == 'e') {
-        int saved = rflag;
-        for (int i = 0; i < dwptr; ++i) {
-            rflag = dwrflag[static_cast<std::size_t>(i)];
-            wrdout(dwlist[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < strptr; ++i) {
+            const Field& f = string[static_cast<std::size_t>(i)];
+            fixout(f.reloc), bytout(f);
         }
-        rflag = saved;
+    } else if constexpr (C == 'e') {
+        for (int i = 0; i < dwptr; ++i) {
+            const Field& f = dwlist[static_cast<std::size_t>(i)];
+            fixout(f.reloc), wrdout(f);
+        }
     }
 }
 
@@ -257,7 +258,6 @@ void reset_listing() {
     string.fill(0);
     strptr = 0;
     dwlist.fill(0);
-    dwrflag.fill(0);
     dwptr = 0;
     error = rflag = opflag = 0;
     file_bytes.clear();
@@ -283,6 +283,7 @@ std::string_view error_text(int bit) {
 void list(std::string_view text, Stream* s) {
     bool console = s == &con_err;
     bool printing = s != nullptr && pass == 2;
+    if (!console) settle_statement();
     if (printing && !console && linemax != 0 && line > linemax) page_header(*s);
     if (printing) print_line(*s, error_letter(), text);
     if (!console) emit();

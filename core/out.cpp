@@ -38,11 +38,11 @@ void brkout() {
     }
 }
 
-void endrcd(int kind, int addr) {
+void endrcd(int kind, Field addr) {
     switch (outflag) {
     case OUT_BIN: b_endrcd(); break;
-    case OUT_REL: r_endrcd(kind, addr & 0xFFFF); break;
-    default: h_endrcd(kind, addr & 0xFFFF); break;
+    case OUT_REL: r_endrcd(kind, addr); break;
+    default: h_endrcd(kind, addr); break;
     }
 }
 
@@ -56,6 +56,12 @@ void preamble(const std::string& name) {
 }
 
 char tflag() { return outflag == OUT_REL ? r_tflag() : ' '; }
+
+void settle_statement() {
+    if (outflag != OUT_REL) return;
+    if (relocation_lost()) error |= ERR_SEGMENT;
+    r_settle();
+}
 
 void close_object() {
     switch (outflag) {

@@ -70,8 +70,7 @@ void do_db_defb() {
                 rest_ignored();
                 return;
             }
-            int v = check_byte(expression());
-            string[strptr++] = static_cast<std::uint8_t>(v);
+            string[strptr++] = linked(check_byte(expression()));
             advance(1);
         }
         if (*cptr != ',') break;
@@ -81,9 +80,8 @@ void do_db_defb() {
 }
 
 void do_dw_defw() {
-    word = static_cast<std::uint16_t>(expression());
+    word = linked(expression());
     dwlist[0] = word;
-    dwrflag[0] = rflag;
     dwptr = 1;
     advance(2);
     operand_type = FMT_DW;
@@ -95,22 +93,21 @@ void do_dw_defw() {
         }
         rflag = 0;
         ++cptr;
-        dwlist[dwptr] = static_cast<std::uint16_t>(expression());
-        dwrflag[dwptr] = rflag;
+        dwlist[dwptr] = linked(expression());
         ++dwptr;
         advance(2);
     }
 }
 
 void do_ds_defs() {
-    word = static_cast<std::uint16_t>(expression());
+    word = static_cast<std::uint16_t>(absolute(expression()));
     advance(word);
     brkout();
     operand_type = FMT_DS;
 }
 
 void do_origin() {
-    word = static_cast<std::uint16_t>(expression());
+    word = static_cast<std::uint16_t>(segment_offset(expression()));
     pc = word;
     operand_type = FMT_ORG;
 }
@@ -121,9 +118,12 @@ void do_equate() {
         return;
     }
     int v = expression();
-    word = static_cast<std::uint16_t>(v);
+    word = linked(v);
     set_addr(label, v);
-    set_relocation();
+    if (outflag == OUT_REL)
+        define_reloc(label, word.reloc);
+    else
+        set_relocation();
     mark_value_line();
     operand_type = FMT_VALUE;
 }
@@ -145,11 +145,11 @@ void do_set() {
         return;
     }
     int v = expression();
-    word = static_cast<std::uint16_t>(v);
+    word = linked(v);
     set_addr(label, v);
     // In a module the symbol links as its value does (the other forms keep
     // the flags as they were).
-    if (outflag == OUT_REL) set_relocation();
+    define_reloc(label, word.reloc);
     mark_value_line();
     operand_type = FMT_VALUE;
 }
@@ -164,7 +164,7 @@ void do_end() {
     operand_type = FMT_END;
     char c = *cptr;
     if (is_sym(static_cast<unsigned char>(c)) || c == currentpc) {
-        word = static_cast<std::uint16_t>(expression());
+        word = linked(expression());
         operand_type = FMT_ENDSTART;
         endrcd(END_WITH_START, word);
     } else {
@@ -173,7 +173,7 @@ void do_end() {
 }
 
 void do_page() {
-    word = static_cast<std::uint16_t>(expression());
+    word = static_cast<std::uint16_t>(absolute(expression()));
     linemax = word;
     operand_type = FMT_ORG;
 }
@@ -221,7 +221,7 @@ void open_level(int value) {
     recompute();
 }
 
-void do_if() { open_level(expression()); }
+void do_if() { open_level(absolute(expression())); }
 
 void do_else() {
     if (ifdepth == 0) {
@@ -438,8 +438,7 @@ void do_extern1() {
         s->flag &= ~SYM_UNDEF;
         s->seg = segment();
         s->defline = line_sequence();
-    } else if (outflag == OUT_REL) {
-        extdef(name);
+        if (outflag == OUT_REL) extdef(name);
     }
 }
 
@@ -464,6 +463,7 @@ void do_public1() {
         return;
     }
     s->flag |= SYM_PUBLIC;
+    if (s->flag & SYM_S) error |= ERR_SEGMENT;  // no value the linker can take
     // A value without the relocatable flag (EQU of a constant) is absolute.
     if (outflag == OUT_REL) pubdef(name, (s->flag & SYM_RELOC) ? s->seg : 0, s->addr);
 }

@@ -121,6 +121,14 @@ inline const StatementFormat* format_of(int code) {
     return i < 0 ? nullptr : &statement_formats[static_cast<std::size_t>(i)];
 }
 
+// The format's emission codes; none for a code that is no format. (Read
+// by index: a compiler that checks pointers at run time does not take a
+// pointer comparison as a constant.)
+constexpr std::string_view format_bytes(int code) {
+    if (code < 0 || code >= FMT_LIMIT || format_row[static_cast<std::size_t>(code)] < 0) return {};
+    return statement_formats[static_cast<std::size_t>(format_row[static_cast<std::size_t>(code)])].bytes;
+}
+
 // Bytes a fixed-length format emits (0 for lists, breaks and text).
 constexpr int format_length(int code) {
     int i = format_index(code);
@@ -385,6 +393,58 @@ void dump_sym(Stream& s);
 char disp(std::uint32_t flag);
 char dispm(std::uint32_t flag);
 
+// ---- Relocation of values (relocatable form) ----
+// What the linker adds to a value: nothing (absolute), the base of one of
+// the module's segments, or the address of an external. `bad` is a value
+// that no fixup can form; its Segment error is already set.
+enum class RelKind : std::uint8_t { abs, seg, ext, bad };
+// The part of the linked value that a field keeps: all of it, or its low
+// or high byte (HIGH and LOW).
+enum class RelPart : std::uint8_t { word, low, high };
+struct Reloc {
+    RelKind kind = RelKind::abs;
+    RelPart part = RelPart::word;
+    std::uint16_t target = 0;  // segment number, or the external's 0-based index
+    bool adjusted = false;     // a byte with a number added: it may pass FFH
+    constexpr bool linked() const { return kind == RelKind::seg || kind == RelKind::ext; }
+    constexpr bool operator==(const Reloc&) const = default;
+    // The relocation in one word, 0 when absolute: passed in a register.
+    constexpr std::uint32_t packed() const {
+        return static_cast<std::uint32_t>(kind) | static_cast<std::uint32_t>(part) << 2 |
+               static_cast<std::uint32_t>(adjusted) << 4 | static_cast<std::uint32_t>(target) << 16;
+    }
+    static constexpr Reloc unpacked(std::uint32_t p) {
+        return {static_cast<RelKind>(p & 3), static_cast<RelPart>((p >> 2) & 3), static_cast<std::uint16_t>(p >> 16),
+                ((p >> 4) & 1) != 0};
+    }
+};
+static_assert(Reloc{}.packed() == 0);
+static_assert(Reloc::unpacked(Reloc{RelKind::bad, RelPart::high, 0xFFFF, true}.packed()) ==
+              Reloc{RelKind::bad, RelPart::high, 0xFFFF, true});
+
+// The same relocation for one byte of a word: its low or high byte.
+constexpr Reloc byte_of(Reloc r, RelPart part) {
+    if (r.linked()) r.part = part;
+    return r;
+}
+
+// The relocations of the two bytes of a word stored high byte first: its
+// high and its low byte; a byte value (HIGH, LOW) is the low byte alone.
+constexpr Reloc high_byte_of(Reloc r) { return r.part == RelPart::word ? byte_of(r, RelPart::high) : Reloc{}; }
+constexpr Reloc low_byte_of(Reloc r) { return r.part == RelPart::word ? byte_of(r, RelPart::low) : r; }
+
+// A statement field: its value and the relocation the linker applies to
+// it. A plain number is absolute, so a field that is given a number loses
+// any relocation it held; copying a field keeps it.
+struct Field {
+    std::uint16_t value = 0;
+    Reloc reloc{};
+    constexpr Field() = default;
+    constexpr Field(int v) : value(static_cast<std::uint16_t>(v)) {}
+    constexpr Field(int v, Reloc r) : value(static_cast<std::uint16_t>(v)), reloc(r) {}
+    constexpr operator std::uint16_t() const { return value; }
+};
+
 // ---- Expression evaluator (exp.cpp) ----
 extern std::string undefined_name;  // the first undefined name of the line
 int expression();
@@ -398,16 +458,32 @@ extern bool expr_forward;
 // Byte overflow error. Returns the low 8 bits.
 int check_byte(int value);
 
+// What a statement makes of the value that expression() returned last.
+// Each takes that value (or one computed from it) and marks its relocation
+// as used; a relocatable value that none of them took, or that the next
+// expression replaced first, is a Segment error at the end of the
+// statement. Without -r every value is absolute and none of them reports.
+std::uint32_t take_reloc();  // the last value's relocation (packed), marked as taken
+// Into a field of the statement: the fixup follows it.
+inline Field linked(int v) { return {v, Reloc::unpacked(take_reloc())}; }
+int absolute(int v);         // opcode bits, counts, conditions: must be absolute
+int segment_offset(int v);   // ORG: absolute or an offset of the current segment
+int pc_relative(int v);      // a jump target stored as its distance: the current segment only
+int page_target(int v);      // a jump within the page of the instruction (8048)
+int block_target(int v);     // a jump within the 2 KiB block of the instruction (8051): no fixup
+bool relocation_lost();      // a relocatable value was not taken; resets for the next statement
+// EQU, SET: the symbol takes the value's relocation (-r only).
+void define_reloc(const std::string& name, Reloc r);
+
 // ---- Statement record (list.cpp) ----
 extern int operand_type;
 extern int opcode;
 extern std::uint8_t prebyte, prebyte1;
-extern std::uint16_t byte, byte1, word;
+extern Field byte, byte1, word;
 extern int ppc;
-extern std::array<std::uint8_t, DB_MAX> string;
+extern std::array<Field, DB_MAX> string;
 extern int strptr;
-extern std::array<std::uint16_t, DW_MAX> dwlist;
-extern std::array<int, DW_MAX> dwrflag;  // rflag of each DW item
+extern std::array<Field, DW_MAX> dwlist;
 extern int dwptr;
 extern int error;
 extern int rflag;
@@ -491,12 +567,18 @@ void do_irpc();
 
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;
+void r_fixout(const Reloc& r);
 void bytout(int b);
 void wrdout(int w);
+// The relocation of the next byte or word emitted (relocatable form only).
+inline void fixout(const Reloc& r) {
+    if (outflag == OUT_REL) r_fixout(r);
+}
 void brkout();
-void endrcd(int kind, int addr);
+void endrcd(int kind, Field addr);
 void preamble(const std::string& name);
 char tflag();
+void settle_statement();  // before a statement is listed: what its fields can be linked as
 void close_object();  // after pass 2: final records, then close the file
 
 void h_bytout(int b);
@@ -515,12 +597,14 @@ void b_preamble();
 void r_bytout(int b);
 void r_wrdout(int w);
 void r_brkout();
-void r_endrcd(int kind, int addr);
+void r_endrcd(int kind, Field addr);
 void r_preamble(const std::string& name);
 char r_tflag();
+void r_settle();
+void r_need_page(int seg);  // the segment's base must be page aligned
 void r_close();
 void r_segment_change(int from, int to);  // CSEG/DSEG: flush the segment left
-void extdef(const std::string& name);
+void extdef(const std::string& name);     // pass 1: the next external's name
 void pubdef(const std::string& name, int seg, int addr);
 extern int f1c, f2c, f3c;
 void reset_relocatable();

@@ -70,10 +70,11 @@ inline std::string check_hex(std::string_view hex, Image* image = nullptr, long*
     return "";
 }
 
-// Relocatable module: record frames, lengths, checksums and record order;
-// with `lengths`, also every content record inside the segment length of the
-// header (which pass 1 measured: a source whose statements size differently
-// on pass 2 may pass it).
+// Relocatable module: record frames, lengths (at most 1025), checksums and
+// record order; every fixup inside the content record before it and every
+// external index named before it; with `lengths`, also every content record
+// inside the segment length of the header (which pass 1 measured: a source
+// whose statements size differently on pass 2 may pass it).
 inline std::string check_rel(const std::vector<std::uint8_t>& obj, bool lengths = true) {
     struct Rec {
         int type;
@@ -85,6 +86,7 @@ inline std::string check_rel(const std::vector<std::uint8_t>& obj, bool lengths 
         if (obj.size() - p < 4) return "truncated record at " + std::to_string(p);
         std::size_t len = obj[p + 1] + 256u * obj[p + 2];
         if (len < 1 || obj.size() - p - 3 < len) return "record length past the end at " + std::to_string(p);
+        if (len > 1025) return "record longer than 1025 at " + std::to_string(p);
         int sum = 0;
         for (std::size_t i = p; i < p + 3 + len; ++i) sum += obj[i];
         if (sum % 256 != 0) return "bad checksum at " + std::to_string(p);
@@ -104,6 +106,8 @@ inline std::string check_rel(const std::vector<std::uint8_t>& obj, bool lengths 
     if (recs[recs.size() - 2].type != 0x04) return "the module end record is not next to last";
     std::array<long, 5> seglen{};
     std::size_t content_data = 0;  // data bytes of the last content record
+    long content_at = 0;           // its segment offset
+    std::size_t names = 0;         // external names so far
     int prev = -1;
     for (std::size_t i = 0; i < recs.size(); ++i) {
         const Rec& r = recs[i];
@@ -114,7 +118,7 @@ inline std::string check_rel(const std::vector<std::uint8_t>& obj, bool lengths 
             if (!name_ends_at(b, 0, 18)) return where(r, "length does not match the name");
             for (int s = 0; s < 4; ++s) {
                 std::size_t o = 1 + b[0] + 2 + 4 * s;
-                if (b[o] != s + 1 || b[o + 3] != 0x03) return where(r, "bad segment definition");
+                if (b[o] != s + 1 || (b[o + 3] != 0x02 && b[o + 3] != 0x03)) return where(r, "bad segment definition");
                 seglen[s + 1] = b[o + 1] + 256 * b[o + 2];
             }
             break;
@@ -122,33 +126,42 @@ inline std::string check_rel(const std::vector<std::uint8_t>& obj, bool lengths 
             if (b.size() < 4 || b.size() > 3 + 512) return where(r, "content of " + std::to_string(b.size()) + " bytes");
             if (b[0] != 1 && b[0] != 2) return where(r, "content of segment " + std::to_string(b[0]));
             content_data = b.size() - 3;
-            long end = b[1] + 256L * b[2] + static_cast<long>(content_data);
+            content_at = b[1] + 256L * b[2];
+            long end = content_at + static_cast<long>(content_data);
             if (lengths && end > seglen[b[0]] && end <= 0x10000)
                 return where(r, "content past the segment length " + std::to_string(seglen[b[0]]));
             break;
         }
         case 0x20:
-        case 0x22: {
+        case 0x22:
+        case 0x24: {
             bool ext = r.type == 0x20;
-            if (!(prev == 0x06 || (!ext && prev == 0x20))) return where(r, "fixups not right after a content record");
+            if (prev != 0x06 && prev != 0x20 && prev != 0x22 && prev != 0x24)
+                return where(r, "fixups not right after a content record");
+            std::size_t head = r.type == 0x24 ? 2 : 1;  // target segment, fixup type
             std::size_t entry = ext ? 4 : 2;
-            if (b.size() < 1 + entry || (b.size() - 1) % entry != 0 || b[0] != 0x03)
+            if (b.size() < head + entry || (b.size() - head) % entry != 0 || b[head - 1] < 1 || b[head - 1] > 3 ||
+                (r.type == 0x24 && (b[0] < 1 || b[0] > 4)))
                 return where(r, "bad fixup record");
-            for (std::size_t o = 1; o < b.size(); o += entry) {
+            long width = b[head - 1] == 3 ? 2 : 1;
+            for (std::size_t o = head; o < b.size(); o += entry) {
+                if (ext && b[o] + 256u * b[o + 1] >= names) return where(r, "external index without its name");
                 std::size_t at = ext ? o + 2 : o;
-                std::size_t position = b[at] + 256u * b[at + 1];
-                if (position + 2 > content_data) return where(r, "fixup outside its content record");
+                long offset = b[at] + 256L * b[at + 1];
+                if (offset < content_at || offset + width > content_at + static_cast<long>(content_data))
+                    return where(r, "fixup outside its content record");
             }
             break;
         }
         case 0x18:
             if (!name_ends_at(b, 0, 1) || b.back() != 0) return where(r, "bad external names record");
+            ++names;
             break;
         case 0x16:
             if (!name_ends_at(b, 3, 1) || b.back() != 0 || b[0] > 4) return where(r, "bad public definitions record");
             break;
         case 0x04:
-            if (i != recs.size() - 2 || b.size() != 4 || b[0] != 0 || b[1] != 1) return where(r, "bad module end record");
+            if (i != recs.size() - 2 || b.size() != 4 || b[0] > 1 || b[1] > 4) return where(r, "bad module end record");
             break;
         case 0x0E:
             if (i != recs.size() - 1) return where(r, "end of file before the last record");

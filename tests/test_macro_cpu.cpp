@@ -82,6 +82,14 @@ TEST(MacroOnEachProgram, SmallMacroAssembles) {
     ASSERT_NE(c, nullptr) << VORN_BACKEND;
     for (const char* form : {"-h", "-b", "-r"}) {
         Result r = assemble(c->source, {form, "-l"});
+        if (std::string_view(VORN_BACKEND) == "o8048" && std::string_view(form) == "-r") {
+            // The 8048's JMP holds address bits in its opcode: no module can
+            // link it (S on each expanded JMP line, nothing else).
+            EXPECT_EQ(r.status, 2);
+            for (const auto& l : listing_lines(r.lst))
+                EXPECT_EQ(l[0], l[6] == '+' && l.find("JMP") != std::string::npos ? 'S' : ' ') << l;
+            continue;
+        }
         EXPECT_EQ(r.status, 0) << form << r.err;
         EXPECT_EQ(r.err, "") << form;
         for (const auto& l : listing_lines(r.lst)) EXPECT_EQ(l[0], ' ') << l;

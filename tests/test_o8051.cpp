@@ -745,7 +745,7 @@ TEST(O8051Generic, ModuleTakesTheLongForm) {
         {"-r", "-l"});
     auto lines = listing_lines(r.lst);
     ASSERT_EQ(lines.size(), 7u);
-    const std::vector<const char*> want = {"02 00 00", "12 00 00", "12 00 01", "02 00 10", "02 00 0D"};
+    const std::vector<const char*> want = {"02 00 00", "12 00 00", "12 00 00", "02 00 10", "02 00 0D"};  // an external: its addend, 0
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(lines[i + 2][0], ' ') << lines[i + 2];
         EXPECT_EQ(to_hex(parse_listed(lines[i + 2]).bytes), want[i]) << lines[i + 2];

@@ -1,11 +1,18 @@
 // Tests of the relocatable object module (-r): an independent reader of the
 // record stream checks frame, lengths, checksums and field layout of every
-// module, and each module is compared byte for byte with records built here
-// from the record layout. Also the segment and linkage pseudo-operations.
+// module as an OMF-80 linker reads it, and each module is compared byte for
+// byte with records built here from the record layout. Also the segment and
+// linkage pseudo-operations, and the modules of the four programs.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -49,10 +56,20 @@ Bytes record(int type, const Bytes& content) {
     return r;
 }
 
-Bytes header(int code, int data, const std::string& name = "T") {
+// Segment alignments of the header.
+constexpr int PAGE = 0x02;
+constexpr int BYTE = 0x03;
+
+struct Align {
+    int code = BYTE, data = BYTE;
+};
+
+Bytes header(int code, int data, const std::string& name = "T", Align align = {}) {
     Bytes c = cat({name_field(name), {0x02, 0x00}});
     int lengths[4] = {code, data, 0, 0};
-    for (int n = 1; n <= 4; ++n) c = cat({c, {static_cast<std::uint8_t>(n)}, word(lengths[n - 1]), {0x03}});
+    int aligns[4] = {align.code, align.data, BYTE, BYTE};
+    for (int n = 1; n <= 4; ++n)
+        c = cat({c, {static_cast<std::uint8_t>(n)}, word(lengths[n - 1]), {static_cast<std::uint8_t>(aligns[n - 1])}});
     return record(0x02, c);
 }
 
@@ -60,16 +77,27 @@ Bytes content(int seg, int offset, const Bytes& data) {
     return record(0x06, cat({{static_cast<std::uint8_t>(seg)}, word(offset), data}));
 }
 
-Bytes extrefs(const std::vector<std::pair<int, int>>& entries) {  // value, position
-    Bytes c{0x03};
-    for (auto [v, p] : entries) c = cat({c, word(v), word(p)});
+// Fixup types.
+constexpr int LOW = 1;
+constexpr int HIGH = 2;
+constexpr int WORD = 3;
+
+Bytes extrefs(const std::vector<std::pair<int, int>>& entries, int type = WORD) {  // index, offset
+    Bytes c{static_cast<std::uint8_t>(type)};
+    for (auto [index, offset] : entries) c = cat({c, word(index), word(offset)});
     return record(0x20, c);
 }
 
-Bytes relocs(const std::vector<int>& positions) {
-    Bytes c{0x03};
-    for (int p : positions) c = cat({c, word(p)});
+Bytes relocs(const std::vector<int>& offsets, int type = WORD) {
+    Bytes c{static_cast<std::uint8_t>(type)};
+    for (int o : offsets) c = cat({c, word(o)});
     return record(0x22, c);
+}
+
+Bytes interseg(int seg, const std::vector<int>& offsets, int type = WORD) {
+    Bytes c{static_cast<std::uint8_t>(seg), static_cast<std::uint8_t>(type)};
+    for (int o : offsets) c = cat({c, word(o)});
+    return record(0x24, c);
 }
 
 Bytes extname(const std::string& n) { return record(0x18, cat({name_field(n), {0x00}})); }
@@ -78,7 +106,9 @@ Bytes public_def(int seg, int addr, const std::string& n) {
     return record(0x16, cat({{static_cast<std::uint8_t>(seg)}, word(addr), name_field(n), {0x00}}));
 }
 
-Bytes module_end(int start) { return record(0x04, cat({{0x00, 0x01}, word(start)})); }
+// Module end without a start address (type 0), and of a main module.
+Bytes module_end() { return record(0x04, {0x00, 0x00, 0x00, 0x00}); }
+Bytes main_end(int seg, int start) { return record(0x04, cat({{0x01, static_cast<std::uint8_t>(seg)}, word(start)})); }
 
 Bytes end_of_file() { return record(0x0E, {}); }
 
@@ -129,6 +159,7 @@ std::vector<Rec> read_records(const Bytes& obj) {
             break;
         }
         std::size_t len = static_cast<std::size_t>(w16(obj, pos + 1));
+        if (len > 1025) ADD_FAILURE() << "record at " << pos << " has length " << len << ", more than 1025";
         if (len < 1 || pos + 3 + len > obj.size()) {
             ADD_FAILURE() << "record at " << pos << " has length " << len << ", file has "
                           << obj.size() - pos - 3 << " more bytes";
@@ -160,6 +191,11 @@ std::string decode(const Rec& r) {
         ADD_FAILURE() << what << " in record " << std::hex << r.type << ": " << to_hex(b);
         return "bad " + std::to_string(r.type) + ": " + to_hex(b);
     };
+    // Fixup records: the type byte (after the target segment of 24H), then
+    // entries of `entry` bytes.
+    auto fixups = [&](std::size_t head, std::size_t entry) {
+        return b.size() >= head + entry && (b.size() - head) % entry == 0 && b[head - 1] >= 1 && b[head - 1] <= 3;
+    };
     switch (r.type) {
     case 0x02: {
         if (b.empty() || b.size() != b[0] + 19u) return fail("header length");
@@ -168,8 +204,8 @@ std::string decode(const Rec& r) {
         s << "header " << name_at(b, 0);
         for (int n = 1; n <= 4; ++n, i += 4) {
             std::size_t f = i + 2;
-            if (b[f] != n || b[f + 3] != 0x03) return fail("segment definition");
-            s << " " << n << ":" << hex4(w16(b, f + 1));
+            if (b[f] != n || (b[f + 3] != PAGE && b[f + 3] != BYTE)) return fail("segment definition");
+            s << " " << n << ":" << hex4(w16(b, f + 1)) << (b[f + 3] == PAGE ? "/page" : "");
         }
         break;
     }
@@ -180,14 +216,19 @@ std::string decode(const Rec& r) {
           << to_hex(Bytes(b.begin() + 3, b.end()));
         break;
     case 0x20:
-        if (b.size() < 5 || (b.size() - 1) % 4 != 0 || b[0] != 0x03) return fail("external references");
-        s << "extrefs";
-        for (std::size_t i = 1; i < b.size(); i += 4) s << " " << hex4(w16(b, i)) << "@" << w16(b, i + 2);
+        if (!fixups(1, 4)) return fail("external references");
+        s << "extrefs type " << int(b[0]);
+        for (std::size_t i = 1; i < b.size(); i += 4) s << " #" << w16(b, i) << "@" << hex4(w16(b, i + 2));
         break;
     case 0x22:
-        if (b.size() < 3 || (b.size() - 1) % 2 != 0 || b[0] != 0x03) return fail("relocations");
-        s << "relocs";
-        for (std::size_t i = 1; i < b.size(); i += 2) s << " @" << w16(b, i);
+        if (!fixups(1, 2)) return fail("relocations");
+        s << "relocs type " << int(b[0]);
+        for (std::size_t i = 1; i < b.size(); i += 2) s << " @" << hex4(w16(b, i));
+        break;
+    case 0x24:
+        if (!fixups(2, 2) || b[0] < 1 || b[0] > 4) return fail("inter-segment references");
+        s << "interseg to " << int(b[0]) << " type " << int(b[1]);
+        for (std::size_t i = 2; i < b.size(); i += 2) s << " @" << hex4(w16(b, i));
         break;
     case 0x18:
         if (b.empty() || b.size() != b[0] + 2u || b.back() != 0) return fail("external name");
@@ -198,8 +239,9 @@ std::string decode(const Rec& r) {
         s << "public seg " << int(b[0]) << " " << hex4(w16(b, 1)) << " " << name_at(b, 3);
         break;
     case 0x04:
-        if (b.size() != 4 || b[0] != 0x00 || b[1] != 0x01) return fail("module end");
-        s << "end start " << hex4(w16(b, 2));
+        if (b.size() != 4 || b[0] > 1) return fail("module end");
+        if (b[0] == 0 && (b[1] != 0 || w16(b, 2) != 0)) return fail("module end without start");
+        s << "end type " << int(b[0]) << " seg " << int(b[1]) << " start " << hex4(w16(b, 2));
         break;
     case 0x0E:
         if (!b.empty()) return fail("end of file");
@@ -210,14 +252,17 @@ std::string decode(const Rec& r) {
     return s.str();
 }
 
-// Reads and checks a whole module: the header first, the module end and end
-// of file records last and once each, fixup records right after the content
-// record they belong to, each fixup on a whole word of that record, and an
-// external reference's value equal to the word in the content.
+// Reads and checks a whole module as an OMF-80 linker reads it: the header
+// first, the module end and end of file records last and once each, fixup
+// records right after the content record they belong to (or after another
+// fixup record of it), every fixup offset a segment offset inside that
+// content record (both bytes of a word), and every external index named by
+// an external names record before it.
 std::string read_module(const Bytes& obj) {
     std::vector<Rec> recs = read_records(obj);
     std::string text;
     const Rec* last_content = nullptr;
+    int names = 0;
     int prev = -1;
     for (std::size_t k = 0; k < recs.size(); ++k) {
         const Rec& r = recs[k];
@@ -226,19 +271,29 @@ std::string read_module(const Bytes& obj) {
         if (r.type == 0x04 && k + 2 != recs.size()) ADD_FAILURE() << "module end is not next to last";
         if (r.type == 0x0E && k + 1 != recs.size()) ADD_FAILURE() << "end of file is not last";
         if (r.type == 0x06) last_content = &r;
-        if (r.type == 0x20 && prev != 0x06) ADD_FAILURE() << "external references not after content";
-        if (r.type == 0x22 && prev != 0x06 && prev != 0x20) ADD_FAILURE() << "relocations not after content";
-        if ((r.type == 0x20 || r.type == 0x22) && last_content && last_content->body.size() > 3) {
-            const Bytes& data = last_content->body;
-            std::size_t step = r.type == 0x20 ? 4 : 2;
-            for (std::size_t i = 1; i + step <= r.body.size(); i += step) {
-                std::size_t p = static_cast<std::size_t>(w16(r.body, i + step - 2));
-                if (3 + p + 2 > data.size()) {
-                    ADD_FAILURE() << "fixup position " << p << " outside its content record";
-                } else if (r.type == 0x20) {
-                    EXPECT_EQ(w16(r.body, i), w16(data, 3 + p)) << "external value and content word";
-                }
+        if (r.type == 0x18) ++names;
+        bool fixup = r.type == 0x20 || r.type == 0x22 || r.type == 0x24;
+        if (!fixup || r.body.size() < 3) {
+            prev = r.type;
+            continue;
+        }
+        if (prev != 0x06 && prev != 0x20 && prev != 0x22 && prev != 0x24)
+            ADD_FAILURE() << "fixup record " << std::hex << r.type << " not right after content";
+        std::size_t head = r.type == 0x24 ? 2 : 1;
+        std::size_t step = r.type == 0x20 ? 4 : 2;
+        int width = r.body[head - 1] == WORD ? 2 : 1;
+        for (std::size_t i = head; i + step <= r.body.size(); i += step) {
+            if (r.type == 0x20 && w16(r.body, i) >= names)
+                ADD_FAILURE() << "external index " << w16(r.body, i) << " before its name";
+            int offset = w16(r.body, i + step - 2);
+            if (!last_content || last_content->body.size() < 3) {
+                ADD_FAILURE() << "fixup without content";
+                continue;
             }
+            int first = w16(last_content->body, 1);
+            int count = static_cast<int>(last_content->body.size()) - 3;
+            if (offset < first || offset + width > first + count)
+                ADD_FAILURE() << "fixup offset " << hex4(offset) << " outside its content record at " << hex4(first);
         }
         prev = r.type;
     }
@@ -260,6 +315,13 @@ void expect_module(const Bytes& obj, const Bytes& expected) {
 vorntest::Result rel(const std::string& source, std::vector<std::string> sw = {}) {
     sw.insert(sw.begin(), "-r");
     return assemble(source, sw);
+}
+
+// The error letters of the listing's statement lines.
+std::string letters_of(const std::string& lst) {
+    std::string s;
+    for (const auto& l : listing_lines(lst)) s += l[0];
+    return s;
 }
 
 // ---- Symbol report ----
@@ -294,9 +356,9 @@ TEST(Outrel, CodeOnlyModuleLiteral) {
         0x02, 0x15, 0x00, 0x01, 'T', 0x02, 0x00, 0x01, 0x03, 0x00, 0x03, 0x02, 0x00, 0x00, 0x03,
         0x03, 0x00, 0x00, 0x03, 0x04, 0x00, 0x00, 0x03, 0x79,                     // header
         0x06, 0x07, 0x00, 0x01, 0x00, 0x00, 0x01, 0x02, 0x03, 0xEC,               // content
-        0x04, 0x05, 0x00, 0x00, 0x01, 0x00, 0x00, 0xF6,                           // module end
+        0x04, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7,                           // module end
         0x0E, 0x01, 0x00, 0xF1};                                                  // end of file
-    EXPECT_EQ(expected, cat({header(3, 0), content(1, 0, {1, 2, 3}), module_end(0), end_of_file()}));
+    EXPECT_EQ(expected, cat({header(3, 0), content(1, 0, {1, 2, 3}), module_end(), end_of_file()}));
     expect_module(r.obj, expected);
     EXPECT_NE(r.out.find("No error(s) found"), std::string::npos);
 }
@@ -305,20 +367,21 @@ TEST(Outrel, DataOnlyModule) {
     // Data segment only; the code segment stays empty with length 0.
     auto r = rel(" DSEG\nD0: DB 9\n DS 2\n DW D0\n DW 1234H\n END\n");
     expect_module(r.obj, cat({header(0, 7), content(2, 0, {9}), content(2, 3, {0x00, 0x00, 0x34, 0x12}),
-                              relocs({0}), module_end(0), end_of_file()}));
+                              relocs({3}), module_end(), end_of_file()}));
 }
 
 TEST(Outrel, FullBufferSplitsAt512) {
     Bytes data = counting(600);
     auto r = rel(db_lines(data) + " END\n");
     expect_module(r.obj, cat({header(600, 0), content(1, 0, Bytes(data.begin(), data.begin() + 512)),
-                              content(1, 0x200, Bytes(data.begin() + 512, data.end())), module_end(0),
+                              content(1, 0x200, Bytes(data.begin() + 512, data.end())), module_end(),
                               end_of_file()}));
 }
 
 TEST(Outrel, WordAtTheEndOfTheBuffer) {
     // A word with a fixup must lie in one record: more than 510 bytes
-    // buffered flush first. A plain word may straddle two records.
+    // buffered flush first. A plain word may straddle two records. Fixup
+    // offsets are segment offsets.
     struct Case {
         const char* what;
         int before;
@@ -327,9 +390,9 @@ TEST(Outrel, WordAtTheEndOfTheBuffer) {
     };
     const Case cases[] = {
         {"relocatable word at 511", 511, "L: DW L\n",
-         [](const Bytes& pre) { return cat({content(1, 0, pre), content(1, 0x1FF, {0xFF, 0x01}), relocs({0})}); }},
+         [](const Bytes& pre) { return cat({content(1, 0, pre), content(1, 0x1FF, {0xFF, 0x01}), relocs({0x1FF})}); }},
         {"external word at 511", 511, " DW E\n",
-         [](const Bytes& pre) { return cat({content(1, 0, pre), content(1, 0x1FF, {0x01, 0x00}), extrefs({{1, 0}})}); }},
+         [](const Bytes& pre) { return cat({content(1, 0, pre), content(1, 0x1FF, {0x00, 0x00}), extrefs({{0, 0x1FF}})}); }},
         {"relocatable word at 510 still fits", 510, "L: DW L\n",
          [](const Bytes& pre) { return cat({content(1, 0, cat({pre, {0xFE, 0x01}})), relocs({510})}); }},
         {"plain word at 511 straddles", 511, " DW 1234H\n",
@@ -339,35 +402,35 @@ TEST(Outrel, WordAtTheEndOfTheBuffer) {
         SCOPED_TRACE(c.what);
         Bytes pre = counting(c.before, 3);
         auto r = rel(" EXTERN E\n" + db_lines(pre) + c.line + " END\n");
-        expect_module(r.obj, cat({header(c.before + 2, 0), extname("E"), c.expect(pre), module_end(0), end_of_file()}));
+        expect_module(r.obj, cat({header(c.before + 2, 0), extname("E"), c.expect(pre), module_end(), end_of_file()}));
     }
 }
 
 TEST(Outrel, RelocatableWord) {
     auto r = rel(" DS 123H\nL: DW L\n END\n");
-    expect_module(r.obj, cat({header(0x125, 0), content(1, 0x123, {0x23, 0x01}), relocs({0}), module_end(0),
+    expect_module(r.obj, cat({header(0x125, 0), content(1, 0x123, {0x23, 0x01}), relocs({0x123}), module_end(),
                               end_of_file()}));
 }
 
-TEST(Outrel, ExternalReferenceValue) {
-    // The word holds the external's number plus any offset; the entry
-    // carries the same value.
-    auto r = rel(" EXTERN A,B\n DW B\n DW B+3,A\n END\n");
-    expect_module(r.obj, cat({header(6, 0), extname("A"), extname("B"),
-                              content(1, 0, {0x02, 0x00, 0x05, 0x00, 0x01, 0x00}),
-                              extrefs({{2, 0}, {5, 2}, {1, 4}}), module_end(0), end_of_file()}));
+TEST(Outrel, ExternalIndexAndAddend) {
+    // The entry holds the external's index, counted from 0 in the order of
+    // the external names records; the word holds what is added to it.
+    auto r = rel(" EXTERN A,B\n DW B\n DW B+3,A\n DW 2+A-1\n END\n");
+    expect_module(r.obj, cat({header(8, 0), extname("A"), extname("B"),
+                              content(1, 0, {0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00}),
+                              extrefs({{1, 0}, {1, 2}, {0, 4}, {0, 6}}), module_end(), end_of_file()}));
 }
 
 TEST(Outrel, PublicRecord) {
     auto r = rel(" DS 40H\nL: DB 0\n PUBLIC L\n END\n");
     const Bytes pub = {0x16, 0x07, 0x00, 0x01, 0x40, 0x00, 0x01, 'L', 0x00, 0x55};
     EXPECT_EQ(pub, public_def(1, 0x40, "L"));
-    expect_module(r.obj, cat({header(0x41, 0), pub, content(1, 0x40, {0}), module_end(0), end_of_file()}));
+    expect_module(r.obj, cat({header(0x41, 0), pub, content(1, 0x40, {0}), module_end(), end_of_file()}));
 }
 
 TEST(Outrel, OrgInsideCode) {
     auto r = rel(" DB 1\n ORG 10H\n DB 2\n END\n");
-    expect_module(r.obj, cat({header(0x11, 0), content(1, 0, {1}), content(1, 0x10, {2}), module_end(0),
+    expect_module(r.obj, cat({header(0x11, 0), content(1, 0, {1}), content(1, 0x10, {2}), module_end(),
                               end_of_file()}));
 }
 
@@ -377,7 +440,7 @@ TEST(Outrel, EveryBreakFlushes) {
     for (const char* b : breaks) {
         SCOPED_TRACE(b);
         auto r = rel(std::string(" DB 1\n") + b + " DB 2\n");
-        expect_module(r.obj, cat({header(2, 0), content(1, 0, {1}), content(1, 1, {2}), module_end(0),
+        expect_module(r.obj, cat({header(2, 0), content(1, 0, {1}), content(1, 1, {2}), module_end(),
                                   end_of_file()}));
     }
 }
@@ -407,11 +470,11 @@ TEST(Outrel, MixedModule) {
     expect_module(r.obj, cat({header(8, 12), extname("E1"), extname("E2"), public_def(1, 4, "C2"),
                               public_def(2, 5, "D2"),
                               content(1, 0, {1, 2, 0x00, 0x00}), relocs({2}),
-                              content(2, 0, {3, 0x02, 0x00, 0x00, 0x00}), extrefs({{2, 1}}), relocs({3}),
-                              content(1, 4, {0x01, 0x00, 0x04, 0x00}), extrefs({{1, 0}}), relocs({2}),
+                              content(2, 0, {3, 0x00, 0x00, 0x00, 0x00}), extrefs({{1, 1}}), relocs({3}),
+                              content(1, 4, {0x00, 0x00, 0x04, 0x00}), extrefs({{0, 4}}), relocs({6}),
                               content(2, 5, {5}),
-                              content(2, 10, {0x06, 0x00}), relocs({0}),
-                              module_end(4), end_of_file()}));
+                              content(2, 10, {0x06, 0x00}), relocs({10}),
+                              main_end(1, 4), end_of_file()}));
     // Labels carry their offset within their own segment.
     struct Expect {
         const char* name;
@@ -460,14 +523,14 @@ TEST(Outrel, DwItemsCarryTheirOwnRelocation) {
         {"L: DW 5,L", {0x05, 0x00, 0x00, 0x00}, relocs({2})},
         {"L: DW L,L", {0x00, 0x00, 0x00, 0x00}, relocs({0, 2})},
         {"L: DW 5,6", {0x05, 0x00, 0x06, 0x00}, {}},
-        {"L: DW E,L", {0x01, 0x00, 0x00, 0x00}, cat({extrefs({{1, 0}}), relocs({2})})},
-        {"L: DW L,E,7", {0x00, 0x00, 0x01, 0x00, 0x07, 0x00}, cat({extrefs({{1, 2}}), relocs({0})})},
+        {"L: DW E,L", {0x00, 0x00, 0x00, 0x00}, cat({extrefs({{0, 0}}), relocs({2})})},
+        {"L: DW L,E,7", {0x00, 0x00, 0x00, 0x00, 0x07, 0x00}, cat({extrefs({{0, 2}}), relocs({0})})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         auto r = rel(std::string(" EXTERN E\n") + c.line + "\n END\n");
         expect_module(r.obj, cat({header(static_cast<int>(c.data.size()), 0), extname("E"), content(1, 0, c.data),
-                                  c.fixups, module_end(0), end_of_file()}));
+                                  c.fixups, module_end(), end_of_file()}));
     }
 }
 
@@ -476,22 +539,23 @@ TEST(Outrel, EndRecordsOnceWithTheLastStartAddress) {
         const char* what;
         const char* src;
         Bytes body;
-        int start;
+        int start;  // -1: none
     };
     const Case cases[] = {
         {"bytes after END stay in the module", " DB 1\nS: DB 2\n END S\n DB 3\n",
          cat({content(1, 0, {1, 2}), content(1, 2, {3})}), 1},
         {"the last END with an address wins", "A: DB 1\nB: DB 2\n END A\n END B\n", content(1, 0, {1, 2}), 1},
         {"a later END without one keeps it", " DB 0\nB: DB 1\n END B\n END\n", content(1, 0, {0, 1}), 1},
-        {"no END at all", " DB 1,2\n", content(1, 0, {1, 2}), 0},
-        {"no END, data segment pending", " DB 1\n DSEG\n DB 2\n", cat({content(1, 0, {1}), content(2, 0, {2})}), 0},
+        {"no END at all", " DB 1,2\n", content(1, 0, {1, 2}), -1},
+        {"no END, data segment pending", " DB 1\n DSEG\n DB 2\n", cat({content(1, 0, {1}), content(2, 0, {2})}), -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto r = rel(c.src);
         int code = 0, data = 0;
         for (const Rec& x : read_records(c.body)) (x.body[0] == 1 ? code : data) += static_cast<int>(x.body.size()) - 3;
-        expect_module(r.obj, cat({header(code, data), c.body, module_end(c.start), end_of_file()}));
+        Bytes end = c.start < 0 ? module_end() : main_end(1, c.start);
+        expect_module(r.obj, cat({header(code, data), c.body, end, end_of_file()}));
     }
 }
 
@@ -499,7 +563,7 @@ TEST(Outrel, PublicTakesTheDefinitionsSegmentAndValue) {
     // PUBLIC lines at the top, in the code segment, for labels of both.
     auto r = rel(" PUBLIC D1,C1\nC1: DB 1\n DSEG\n DB 0\nD1: DB 2\n END\n", {"-s"});
     expect_module(r.obj, cat({header(1, 2), public_def(2, 1, "D1"), public_def(1, 0, "C1"), content(1, 0, {1}),
-                              content(2, 0, {0, 2}), module_end(0), end_of_file()}));
+                              content(2, 0, {0, 2}), module_end(), end_of_file()}));
     SymEntry d1 = sym_entry(r.sym, "D1");
     EXPECT_EQ(d1.seg, 2);
     EXPECT_EQ(d1.mark, 'P');
@@ -516,23 +580,35 @@ TEST(Outrel, UndefinedPublicIsAnError) {
     EXPECT_EQ(lines[3][0], 'U');
     EXPECT_NE(r.lst.find("  *** Undefined Label\n"), std::string::npos);
     EXPECT_NE(r.out.find("2 error(s) found"), std::string::npos) << r.out;
-    expect_module(r.obj, cat({header(1, 0), public_def(1, 0, "C1"), content(1, 0, {1}), module_end(0),
+    expect_module(r.obj, cat({header(1, 0), public_def(1, 0, "C1"), content(1, 0, {1}), module_end(),
                               end_of_file()}));
 }
 
-TEST(Outrel, ModuleNameIsCutTo255) {
-    // "./" repeated names the same file; the module name is the argument.
-    std::string arg;
-    for (int i = 0; i < 140; ++i) arg += "./";
-    arg += "t";
-    auto r = vorntest::run_args({"-r", arg}, {{"t.asm", " DB 1\n END\n"}});
-    EXPECT_EQ(r.status, 0);
-    std::string name = arg.substr(0, 255);
-    expect_module(r.obj, cat({header(1, 0, name), content(1, 0, {1}), module_end(0), end_of_file()}));
-    ASSERT_GE(r.obj.size(), 4u);
-    EXPECT_EQ(r.obj[3], 255);
-    auto lower = vorntest::run_args({"-r", "./t"}, {{"t.asm", " DB 1\n"}});
-    expect_module(lower.obj, cat({header(1, 0, "./T"), content(1, 0, {1}), module_end(0), end_of_file()}));
+TEST(Outrel, ModuleNameIsTheFileName) {
+    // The file name without its folders and in upper case; t.obj is a link
+    // to the module written in the folder.
+    std::string dots;
+    for (int i = 0; i < 140; ++i) dots += "./";
+    const std::string src = " DB 1\n END\n";
+    const std::string longname(240, 'q');
+    struct Case {
+        std::string arg;
+        std::map<std::string, std::string> files;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"sub/prog", {{"sub/prog.asm", src}, {"t.obj", vorntest::kSymlink + "sub/prog.obj"}}, "PROG"},
+        {"a/b/Mixed.v2", {{"a/b/Mixed.v2.asm", src}, {"t.obj", vorntest::kSymlink + "a/b/Mixed.v2.obj"}}, "MIXED.V2"},
+        {dots + "t", {{"t.asm", src}}, "T"},
+        {"d/" + longname, {{"d/" + longname + ".asm", src}, {"t.obj", vorntest::kSymlink + "d/" + longname + ".obj"}},
+         std::string(240, 'Q')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = vorntest::run_args({"-r", c.arg}, c.files);
+        EXPECT_EQ(r.status, 0) << r.err;
+        expect_module(r.obj, cat({header(1, 0, c.name), content(1, 0, {1}), module_end(), end_of_file()}));
+    }
 }
 
 TEST(Outrel, RelocationMarksInTheListing) {
@@ -544,7 +620,7 @@ TEST(Outrel, RelocationMarksInTheListing) {
     const Case cases[] = {
         {"-r", "X EQU $", " 00004      0002R\tX EQU $"},
         {"-r", " END L", " 00004 0002 0000R\t END L"},
-        {"-r", " END E", " 00004 0002 0001X\t END E"},
+        {"-r", " END E", "S00004 0002 0000X\t END E"},  // no start address in an external
         {"-r", "X EQU 5", " 00004      0005 \tX EQU 5"},
         {"-h", "X EQU $", " 00004      0002 \tX EQU $"},
         {"-h", " END L", " 00004 0002 0000 \t END L"},
@@ -605,7 +681,7 @@ TEST(Segments, ExternNumbering) {
         EXPECT_EQ(s.seg, 1) << e.name;
     }
     expect_module(r.obj, cat({header(6, 0), extname("A"), extname("B"), extname("C"), extname("B"),
-                              content(1, 0, {1, 0, 4, 0, 3, 0}), extrefs({{1, 0}, {4, 2}, {3, 4}}), module_end(0),
+                              content(1, 0, {0, 0, 0, 0, 0, 0}), extrefs({{0, 0}, {3, 2}, {2, 4}}), module_end(),
                               end_of_file()}));
 }
 
@@ -650,7 +726,7 @@ TEST(Segments, ExternTraceLinesAlwaysEnd) {
 TEST(Outrel, PublicOfAConstantIsAbsolute) {
     auto r = rel(" PUBLIC K,R\nK EQU 5\nR EQU $+2\n DB 1\n END\n");
     expect_module(r.obj, cat({header(1, 0), public_def(0, 5, "K"), public_def(1, 2, "R"), content(1, 0, {1}),
-                              module_end(0), end_of_file()}));
+                              module_end(), end_of_file()}));
 }
 
 TEST(Outrel, PublicOfAnExternalIsAnError) {
@@ -658,25 +734,24 @@ TEST(Outrel, PublicOfAnExternalIsAnError) {
     auto lines = listing_lines(r.lst);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1][0], 'U');
-    expect_module(r.obj, cat({header(0, 0), extname("E"), module_end(0), end_of_file()}));
+    expect_module(r.obj, cat({header(0, 0), extname("E"), module_end(), end_of_file()}));
 }
 
 }  // namespace
 
 namespace {
 
-TEST(Outrel, ReferenceToTheOtherSegmentIsASegmentError) {
-    // A relocation is relative to the segment that holds the word: a data
-    // address in the code segment would be relocated by the code base.
-    vorntest::Result r = vorntest::assemble(" DSEG\nD: DB 1\n DW D\n CSEG\n DW D\n DW C\nC: DB 0\n DW D-D\n", {"-r", "-l"});
-    auto lines = vorntest::listing_lines(r.lst);
-    ASSERT_EQ(lines.size(), 8u);
+TEST(Outrel, InterSegmentReferences) {
+    // A word holding an address of the other segment gets an inter-segment
+    // reference to that segment; one of its own segment a relocation; the
+    // difference of two labels of a segment nothing.
+    auto r = rel(" DSEG\nD: DB 1\n DW D\n CSEG\n DW D\n DW C\nC: DB 0\n DW D-D\n DSEG\n DW C+1\n", {"-l"});
     std::string letters;
-    for (const auto& l : lines) letters += l[0];
-    EXPECT_EQ(letters, "    S  S") << r.lst;
-    // Without the relocatable form segments do not exist.
-    r = vorntest::assemble("D: DB 1\n DW D\n", {"-l"});
-    EXPECT_EQ(vorntest::listing_lines(r.lst)[1][0], ' ');
+    for (const auto& l : listing_lines(r.lst)) letters += l[0];
+    EXPECT_EQ(letters, std::string(10, ' ')) << r.lst;
+    expect_module(r.obj, cat({header(7, 5), content(2, 0, {1, 0, 0}), relocs({1}),
+                              content(1, 0, {0, 0, 4, 0, 0, 0, 0}), relocs({2}), interseg(2, {0}),
+                              content(2, 3, {5, 0}), interseg(1, {3}), module_end(), end_of_file()}));
 }
 
 }  // namespace
@@ -689,6 +764,16 @@ TEST(Outrel, SegmentPastFFFFIsAnAddressError) {
     for (const auto& l : vorntest::listing_lines(r.lst)) letters += l[0];
     // The length word holds at most FFFFH: the byte at FFFF already passes it.
     EXPECT_EQ(letters, "  AAA");
+}
+
+TEST(Outrel, NoFixupPastTheSegment) {
+    // The word at 10000H is out of range: its fixup would lie outside any
+    // content record a linker reads. (The one at FFFEH already reaches the
+    // end of the segment.)
+    auto r = rel(" ORG 0FFFEH\nL: DW L\n DW L\n", {"-l"});
+    EXPECT_EQ(letters_of(r.lst), " AA");
+    expect_module(r.obj, cat({header(2, 0), content(1, 0xFFFE, {0xFE, 0xFF, 0xFE, 0xFF}), relocs({0xFFFE}),
+                              module_end(), end_of_file()}));
 }
 
 TEST(Outrel, HeaderCoversWhatPassTwoWrote) {
@@ -704,6 +789,295 @@ TEST(Outrel, HeaderCoversWhatPassTwoWrote) {
     int sum = 0;
     for (int i = 0; i < 3 + (r.obj[1] | r.obj[2] << 8); ++i) sum += r.obj[i];
     EXPECT_EQ(sum & 0xFF, 0);
+}
+
+}  // namespace
+
+// ---- Modules of the four programs, as an OMF-80 linker reads them ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Assembles `source` as t.asm with one of the programs (-r -l) in a scratch
+// folder; status, object module and listing.
+vorntest::Result run_program(const std::string& prog, const std::string& source) {
+    static int counter = 0;
+    fs::path dir = fs::temp_directory_path() /
+                   ("vornrel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "t.asm", std::ios::binary) << source;
+    std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VORN_BINARY_DIR) + "/" + prog +
+                      "' -r -l t >out.txt 2>err.txt";
+    vorntest::Result r;
+    int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    auto slurp = [&](const char* name) { return vorntest::read_file((dir / name).string()).value_or(""); };
+    std::string obj = slurp("t.obj");
+    r.obj.assign(obj.begin(), obj.end());
+    r.lst = slurp("t.lst");
+    r.err = slurp("err.txt");
+    fs::remove_all(dir);
+    return r;
+}
+
+// One statement (or a few) in the code segment after the label HERE at
+// offset 0; EX is external 0 and BUF is at offset 10H of the data segment.
+struct Linked {
+    const char* prog;
+    const char* lines;
+    Bytes code;    // the code segment's content
+    Bytes fixups;  // the fixup records after it
+    Align align = {};
+};
+
+std::string linked_source(const char* lines) {
+    return std::string(" EXTERN EX\nHERE:\n") + lines + "\n DSEG\n DS 10H\nBUF: DB 0\n END\n";
+}
+
+TEST(Outrel, FixupsOfEachProcessor) {
+    const Linked cases[] = {
+        // Words: a relocation for the own segment, an inter-segment reference
+        // for the other, an external index with the addend in the content.
+        {"vorn85", " JMP HERE", {0xC3, 0x00, 0x00}, relocs({1})},
+        {"vorn85", " LXI H,BUF", {0x21, 0x10, 0x00}, interseg(2, {1})},
+        {"vorn85", " CALL EX+3", {0xCD, 0x03, 0x00}, extrefs({{0, 1}})},
+        {"vorn85", " CALL EX-1", {0xCD, 0xFF, 0xFF}, extrefs({{0, 1}})},
+        {"vorn85", " LXI H,3+BUF-1", {0x21, 0x12, 0x00}, interseg(2, {1})},
+        {"vorn85", " DW BUF,EX+1,HERE", {0x10, 0x00, 0x01, 0x00, 0x00, 0x00},
+         cat({extrefs({{0, 2}}), relocs({4}), interseg(2, {0})})},
+        // Labels of one segment subtracted: absolute, in a word and in EQU.
+        {"vorn85", " LXI B,NEXT-HERE\nNEXT: NOP", {0x01, 0x03, 0x00, 0x00}, {}},
+        {"vorn85", "SZ EQU NEXT-HERE\n LXI D,SZ\nNEXT:", {0x11, 0x03, 0x00}, {}},
+        // EQU and SET of a relocatable value: the symbol keeps its segment.
+        {"vorn85", "P EQU BUF+2\n LXI H,P", {0x21, 0x12, 0x00}, interseg(2, {1})},
+        {"vorn85", "P SET BUF\n LXI H,P\nP SET 5\n LXI H,P", {0x21, 0x10, 0x00, 0x21, 0x05, 0x00}, interseg(2, {1})},
+        {"vorn85", "P EQU BUF+2\n PUBLIC P", {}, public_def(2, 0x12, "P")},
+        // HIGH and LOW: byte fixups; a segment whose high bytes are fixed
+        // is page aligned.
+        {"vorn85", " MVI A,HIGH BUF", {0x3E, 0x00}, interseg(2, {1}, HIGH), {BYTE, PAGE}},
+        {"vorn85", " MVI A,LOW BUF+1", {0x3E, 0x11}, interseg(2, {1}, LOW)},
+        {"vorn85", " MVI A,HIGH HERE", {0x3E, 0x00}, relocs({1}, HIGH), {PAGE, BYTE}},
+        {"vorn85", " MVI A,LOW EX", {0x3E, 0x00}, extrefs({{0, 1}}, LOW)},
+        {"vorn85", " MVI A,HIGH (EX+200H)", {0x3E, 0x02}, extrefs({{0, 1}}, HIGH)},
+        {"vorn85", " MVI A,(HIGH EX)+1", {0x3E, 0x01}, extrefs({{0, 1}}, HIGH)},
+        {"vorn85", " DB LOW HERE,HIGH BUF,7", {0x00, 0x00, 0x07}, cat({relocs({0}, LOW), interseg(2, {1}, HIGH)}),
+         {BYTE, PAGE}},
+        // A byte value in a word: the fixup on its low byte.
+        {"vorn85", " LXI H,HIGH BUF", {0x21, 0x00, 0x00}, interseg(2, {1}, HIGH), {BYTE, PAGE}},
+        {"vorn85", " DW LOW EX,LOW (HERE+1)", {0x00, 0x00, 0x01, 0x00}, cat({extrefs({{0, 0}}, LOW), relocs({2}, LOW)})},
+        // 8051 words high byte first: a high-byte and a low-byte fixup.
+        {"vorn51", " LJMP HERE", {0x02, 0x00, 0x00}, cat({relocs({2}, LOW), relocs({1}, HIGH)}), {PAGE, BYTE}},
+        {"vorn51", " LCALL EX", {0x12, 0x00, 0x00}, cat({extrefs({{0, 2}}, LOW), extrefs({{0, 1}}, HIGH)})},
+        {"vorn51", " LCALL EX+100H", {0x12, 0x01, 0x00}, cat({extrefs({{0, 2}}, LOW), extrefs({{0, 1}}, HIGH)})},
+        {"vorn51", " MOV DPTR,#BUF+1", {0x90, 0x00, 0x11}, cat({interseg(2, {2}, LOW), interseg(2, {1}, HIGH)}),
+         {BYTE, PAGE}},
+        {"vorn51", " MOV A,#HIGH BUF", {0x74, 0x00}, interseg(2, {1}, HIGH), {BYTE, PAGE}},
+        {"vorn51", " MOV DPTR,#LOW BUF", {0x90, 0x00, 0x10}, interseg(2, {2}, LOW)},
+        {"vorn51", " CJNE A,#LOW EX,HERE", {0xB4, 0x00, 0xFD}, extrefs({{0, 1}}, LOW)},
+        {"vorn51", " SJMP HERE", {0x80, 0xFE}, {}},
+        // Z80.
+        {"vornz80", " LD HL,BUF", {0x21, 0x10, 0x00}, interseg(2, {1})},
+        {"vornz80", " JP HERE", {0xC3, 0x00, 0x00}, relocs({1})},
+        {"vornz80", " LD A,(EX+5)", {0x3A, 0x05, 0x00}, extrefs({{0, 1}})},
+        {"vornz80", " LD (IX+LOW BUF),HIGH EX", {0xDD, 0x36, 0x10, 0x00},
+         cat({extrefs({{0, 3}}, HIGH), interseg(2, {2}, LOW)})},
+        {"vornz80", " JR HERE", {0x18, 0xFE}, {}},
+        // 8048: an in-page jump within a page-aligned segment is exact.
+        {"vorn48", " MOV A,#LOW BUF", {0x23, 0x10}, interseg(2, {1}, LOW)},
+        {"vorn48", " JNZ HERE", {0x96, 0x00}, {}, {PAGE, BYTE}},
+        {"vorn48", " JMP 123H", {0x24, 0x23}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prog) + ":" + c.lines);
+        auto r = run_program(c.prog, linked_source(c.lines));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(letters_of(r.lst).find_first_not_of(' '), std::string::npos) << r.lst;
+        Bytes code = c.code.empty() ? Bytes{} : cat({content(1, 0, c.code)});
+        expect_module(r.obj, cat({header(static_cast<int>(c.code.size()), 0x11, "T", c.align), extname("EX"),
+                                  c.code.empty() ? c.fixups : cat({code, c.fixups}), content(2, 0x10, {0}),
+                                  module_end(), end_of_file()}));
+    }
+}
+
+TEST(Outrel, UnlinkableFieldsAreSegmentErrors) {
+    // Letters of the lines after HERE: every value that no fixup can form.
+    struct Case {
+        const char* prog;
+        const char* lines;
+        const char* letters;
+    };
+    const Case cases[] = {
+        // The value itself.
+        {"vorn85", " LXI H,BUF+HERE", "S"},  // sum of two relocatable values
+        {"vorn85", " LXI H,EX+HERE", "S"},
+        {"vorn85", " LXI H,EX-EX", "S"},
+        {"vorn85", " LXI H,BUF-HERE", "S"},  // labels of two segments
+        {"vorn85", " LXI H,5-HERE", "S"},    // absolute minus relocatable
+        {"vorn85", " LXI H,-HERE", "S"},
+        {"vorn85", " LXI H,NOT EX", "S"},
+        {"vorn85", " LXI H,HERE*2", "S"},
+        {"vorn85", " LXI H,BUF SHR 8", "S"},
+        {"vorn85", " LXI H,HERE AND 0FFH", "S"},
+        {"vorn85", " LXI H,HERE EQ 0", "S"},
+        {"vorn85", " MVI A,HIGH (EX+1)", "S"},  // the carry from the low byte is lost
+        {"vorn85", " MVI A,HIGH (LOW BUF)", "S"},
+        // The field it goes into.
+        {"vorn85", " MVI A,BUF", "S"},  // a byte without HIGH or LOW
+        {"vorn85", " MVI A,EX", "S"},
+        {"vorn85", " DB HERE", "S"},
+        {"vorn85", " LXI H,(HIGH BUF)+1", "S"},  // a byte plus a number in a word
+        {"vorn85", " DW (LOW EX)-1", "S"},
+        {"vorn85", " RST HERE", "S"},
+        // Pseudo-operations and symbols.
+        {"vorn85", " DS HERE", "S"},
+        {"vorn85", " ORG BUF", "S"},
+        {"vorn85", " IF HERE\n ENDIF", "S "},
+        {"vorn85", "X EQU EX+1\n DW X", "SS"},  // no symbol is an external plus an addend
+        {"vorn85", "X EQU HIGH BUF\n PUBLIC X\n MVI A,X", "SSS"},
+        {"vorn85", " END EX", "S"},
+        // 8051.
+        {"vorn51", " AJMP HERE", "S"},  // address bits in the opcode
+        {"vorn51", " ACALL 100H", "S"},
+        {"vorn51", " SJMP EX", "S"},
+        {"vorn51", " SJMP 10H", "S"},
+        {"vorn51", " JNB 20H,BUF", "S"},
+        {"vorn51", " DJNZ R2,EX", "S"},
+        {"vorn51", " MOV A,BUF", "S"},
+        {"vorn51", " LJMP EX+1", "S"},  // an external with an addend in a high-byte-first word
+        {"vorn51", " MOV DPTR,#EX+2", "S"},
+        {"vorn51", " MOV DPTR,#(LOW BUF)+1", "S"},
+        // Z80.
+        {"vornz80", " JR EX", "S"},
+        {"vornz80", " DJNZ BUF", "S"},
+        {"vornz80", " JR 5", "S"},
+        {"vornz80", " LD A,HERE", "S"},
+        {"vornz80", " LD A,(IX+HERE)", "S"},
+        {"vornz80", " OUT (BUF),A", "S"},
+        {"vornz80", " IM HERE", "S"},
+        {"vornz80", " RST HERE", "S"},
+        {"vornz80", " BIT HERE,A", "S"},
+        // 8048.
+        {"vorn48", " JMP HERE", "S"},  // address bits in the opcode
+        {"vorn48", " CALL EX", "S"},
+        {"vorn48", " JNZ BUF", "S"},  // in-page jumps: the own segment only
+        {"vorn48", " JNZ EX", "S"},
+        {"vorn48", " JC 5", "S"},
+        {"vorn48", " DJNZ R0,EX", "S"},
+        {"vorn48", " MOV A,#HERE", "S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prog) + ":" + c.lines);
+        auto r = run_program(c.prog, linked_source(c.lines));
+        EXPECT_EQ(r.status, 2) << r.err;  // the S lines are faulty
+        std::string letters = letters_of(r.lst);
+        // EXTERN and HERE before, DSEG, DS, BUF and END after.
+        ASSERT_GE(letters.size(), 6u) << r.lst;
+        EXPECT_EQ(letters.substr(2, letters.size() - 6), c.letters) << r.lst;
+        EXPECT_EQ(letters.substr(0, 2) + letters.substr(letters.size() - 4), "      ") << r.lst;
+        // Nothing of the line is written with a fixup.
+        read_module(r.obj);
+        for (const Rec& x : read_records(r.obj))
+            EXPECT_TRUE(x.type != 0x20 && x.type != 0x22 && x.type != 0x24) << "fixup record " << x.type;
+    }
+}
+
+TEST(Outrel, ExternalNamesBeforeAnyContent) {
+    // All names come right after the header in the order of their indices,
+    // even one declared after a content record was written and after its
+    // first use.
+    Bytes data = counting(520);
+    auto r = rel(db_lines(data) + " DW LATE\n EXTERN E0\n EXTERN LATE\n DW LATE+1,E0\n END\n");
+    expect_module(r.obj, cat({header(526, 0), extname("E0"), extname("LATE"),
+                              content(1, 0, Bytes(data.begin(), data.begin() + 512)),
+                              content(1, 0x200, cat({Bytes(data.begin() + 512, data.end()),
+                                                     {0x00, 0x00, 0x01, 0x00, 0x00, 0x00}})),
+                              extrefs({{1, 0x208}, {1, 0x20A}, {0, 0x20C}}), module_end(), end_of_file()}));
+}
+
+TEST(Outrel, FixupRecordsSplitWithinTheLengthLimit) {
+    // At most 255 external references or 511 offsets a record (length 1025).
+    struct Case {
+        const char* what;
+        const char* item;
+        int count;
+        Bytes (*expect)(const std::vector<int>& offsets);
+        Align align;
+    };
+    auto slice = [](const std::vector<int>& v, std::size_t from, std::size_t to) {
+        return std::vector<int>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
+    };
+    static auto split = slice;
+    const Case cases[] = {
+        {"external references", "LOW E", 300,
+         [](const std::vector<int>& o) {
+             std::vector<std::pair<int, int>> e;
+             for (int x : o) e.push_back({0, x});
+             return cat({extrefs({e.begin(), e.begin() + 255}, LOW), extrefs({e.begin() + 255, e.end()}, LOW)});
+         },
+         {}},
+        {"relocations", "HIGH $", 512,
+         [](const std::vector<int>& o) {
+             return cat({relocs(split(o, 0, 511), HIGH), relocs(split(o, 511, o.size()), HIGH)});
+         },
+         {PAGE, BYTE}},
+        {"inter-segment references", "LOW D", 512,
+         [](const std::vector<int>& o) {
+             return cat({interseg(2, split(o, 0, 511), LOW), interseg(2, split(o, 511, o.size()), LOW)});
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string src = " EXTERN E\n";
+        std::vector<int> offsets;
+        for (int i = 0; i < c.count; i += 16) {
+            src += " DB ";
+            for (int j = i; j < c.count && j < i + 16; ++j) {
+                src += std::string(j != i ? "," : "") + c.item;
+                offsets.push_back(j);
+            }
+            src += "\n";
+        }
+        src += " DSEG\nD: DB 0\n END\n";
+        auto r = rel(src, {"-l"});
+        EXPECT_EQ(letters_of(r.lst).find_first_not_of(' '), std::string::npos);
+        Bytes values;
+        for (int i = 0; i < c.count; ++i) values.push_back(std::string(c.item) == "HIGH $" ? (i >> 8) & 0xFF : 0);
+        expect_module(r.obj, cat({header(c.count, 1, "T", c.align), extname("E"), content(1, 0, values),
+                                  c.expect(offsets), content(2, 0, {0}), module_end(), end_of_file()}));
+    }
+}
+
+TEST(Outrel, StartAddressMakesAMainModule) {
+    struct Case {
+        const char* src;
+        Bytes end;
+    };
+    const Case cases[] = {
+        {" DB 1,2\nS: DB 3\n END S", main_end(1, 2)},
+        {" DB 1\n DSEG\n DB 0\nS: DB 2\n END S+1", main_end(2, 2)},
+        {" DB 1\n END 0", main_end(0, 0)},
+        {" DB 1\n END", module_end()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.src);
+        auto r = rel(std::string(c.src) + "\n");
+        std::vector<Rec> recs = read_records(r.obj);
+        read_module(r.obj);
+        ASSERT_GE(recs.size(), 2u);
+        EXPECT_EQ(to_hex(cat({record(recs[recs.size() - 2].type, recs[recs.size() - 2].body)})), to_hex(c.end));
+    }
+}
+
+TEST(Outrel, AbsoluteFormsKeepTheirOutput) {
+    // Without -r, values carry no relocation: nothing here is an error.
+    for (const char* sw : {"-h", "-b"}) {
+        SCOPED_TRACE(sw);
+        auto r = assemble(" EXTERN E\nL: DB L\n DW L+M,L*2,E+L\n DB HIGH (E+1)\n DS L\nM EQU E+1\n END E\n", {sw, "-l"});
+        EXPECT_EQ(letters_of(r.lst), "       ");
+    }
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ void emit1(int op) {
     advance(format_length(FMT_OP));
 }
 
-void emit2(int op, int b) {
+void emit2(int op, Field b) {
     opcode = op & 0xFF;
-    byte = static_cast<std::uint16_t>(b & 0xFF);
+    byte = Field(b & 0xFF, b.reloc);
     operand_type = FMT_OPBYTE;
     advance(format_length(FMT_OPBYTE));
 }
@@ -164,14 +164,15 @@ void expect_a() {
 }
 
 // #data: the low 8 bits, with the byte range check.
-int data() {
+Field data() {
     skip(1);
-    return check_byte(expression());
+    return linked(check_byte(expression()));
 }
 
 // Conditional jumps and DJNZ reach the page of their address byte, which is
 // the next page for an instruction that starts at the last byte of a page.
 int in_page(int target) {
+    page_target(target);
     if (((pc + 1) & 0xFF00) != (target & 0xFF00)) error |= ERR_RANGE;
     return target & 0xFF;
 }
@@ -202,7 +203,7 @@ void do_inherent_8048(const Op& row) {
 void do_rel(const Op& row) { emit2(row.opcode, in_page(expression())); }
 
 void do_adr11(const Op& row) {
-    int target = expression();
+    int target = absolute(expression());
     if (target > 0x0FFF) error |= ERR_RANGE;
     emit2(row.opcode | ((target & 0x0700) >> 3), target & 0xFF);
 }
@@ -285,7 +286,7 @@ void do_reg1(const Op& row) {
             return;
         }
         whitespacec();
-        int b = 0;
+        Field b = 0;
         if (at(0) == '#')
             b = data();
         else

@@ -234,7 +234,7 @@ bool operand_head() {
 // DPTR,#data).
 void operand_value(bool wide) {
     opval = expression() & 0xFFFF;
-    byte = static_cast<std::uint16_t>(wide ? opval & 0xFF : check_byte(opval));
+    byte = linked(wide ? opval & 0xFF : check_byte(opval));
 }
 
 // Reads one operand.
@@ -282,10 +282,10 @@ void relative_to(int target, int len) {
     operand_type = FMT_OPBYTE;
 }
 
-void do_relative(int len) { relative_to(expression(), len); }
+void do_relative(int len) { relative_to(pc_relative(expression()), len); }
 
 void long_to(int target) {
-    word = static_cast<std::uint16_t>(target);
+    word = linked(target);
     operand_type = FMT_OPWORDHI;
 }
 
@@ -301,7 +301,7 @@ void absolute_to(int target) {
     operand_type = FMT_OPBYTE;
 }
 
-void do_11rel() { absolute_to(expression()); }
+void do_11rel() { absolute_to(block_target(expression())); }
 
 // JMP and CALL with a target: SJMP, AJMP or LJMP; ACALL or LCALL, the
 // shortest that reaches. A target that pass 1 did not know by this line
@@ -628,7 +628,7 @@ void do_mixed(std::size_t row) {
     switch (rule->then) {
     case T_DEST: byte = byte1; break;
     case T_ACC: byte = ACC_ADDR; break;
-    case T_WORD: word = static_cast<std::uint16_t>(opval); break;
+    case T_WORD: word = linked(opval); break;
     case T_VALUE: error |= ERR_VALUE; break;
     case T_REGISTER: error |= ERR_REGISTER; break;
     case T_NONE: break;

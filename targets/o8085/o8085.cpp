@@ -261,7 +261,7 @@ void getoperandx(int index) {
     }
     case REG_SRC: opcode |= bytreg8(); break;
     case REG_RST: {
-        int n = expression();
+        int n = absolute(expression());
         if (n > 7) {
             error |= ERR_VALUE;
             n = 0;
@@ -275,12 +275,12 @@ void getoperandx(int index) {
     switch (cls & IMM_MASK) {
     case IMM_BYTE:
         whitespacec();
-        byte = static_cast<std::uint16_t>(check_byte(expression()));
+        byte = linked(check_byte(expression()));
         operand_type = FMT_OPBYTE;
         break;
     case IMM_WORD:
         whitespacec();
-        word = static_cast<std::uint16_t>(expression());
+        word = linked(expression());
         operand_type = FMT_OPWORD;
         break;
     default: break;

@@ -214,7 +214,7 @@ int indexed(std::uint8_t prefix, int code) {
             d = expression_after(0);  // all that follows the register: (IX-1+2) is (IX+1)
         }
         if (d > 0x7F && d < 0xFF80) error |= ERR_BYTE;
-        byte = static_cast<std::uint16_t>(d & 0xFF);
+        byte = linked(d & 0xFF);
     }
     whitespace();
     addlen(1);
@@ -357,11 +357,11 @@ int byte_operand(int v) {
 int immediate() { return byte_operand(value()); }
 
 // IN or OUT outside the instruction set: the two-byte port form.
-void port_form(int port) {
+void port_form(Field port) {
     opcode = base;
     prebyte = 0;
     prebyte1 = 0;
-    byte = static_cast<std::uint16_t>(byte_operand(port));
+    byte = Field(byte_operand(port), port.reloc);
     operand_type = FMT_OPBYTE;
     setlen(2);
 }
@@ -380,7 +380,7 @@ bool halves_fit(int r1, K8 k1, int r2, K8 k2) {
 
 void reladdr() {
     whitespacec();
-    int d = (value() - ppc - 2) & 0xFFFF;
+    int d = (pc_relative(value()) - ppc - 2) & 0xFFFF;
     if (d > 0x7F && d < 0xFF80) error |= ERR_VALUE;
     byte = static_cast<std::uint16_t>(d & 0xFF);
     operand_type += 1;
@@ -413,13 +413,13 @@ void calljump() {
             if (cc != NOCOND) bad();  // JP cc,(HL) does not exist
             setlen(1);
         } else {
-            word = static_cast<std::uint16_t>(value());
+            word = linked(value());
             operand_type += 2;
         }
         return;
     }
     if (base == OP_CALL) {
-        word = static_cast<std::uint16_t>(value());
+        word = linked(value());
         operand_type += 2;
     }
     opcode |= cc != NOCOND ? cc << 3 : 9;
@@ -439,7 +439,7 @@ void onebytereg() {
             setlen(1);
             return;
         }
-        byte = static_cast<std::uint16_t>(immediate());
+        byte = linked(immediate());
         opcode |= 0x46;
         addlen(1);
         operand_type = FMT_OPBYTE;
@@ -478,7 +478,7 @@ void onereg() {
 // First operand an address in parentheses: LD (nn),x and OUT (n),A.
 void to_address() {
     ++cptr;
-    word = static_cast<std::uint16_t>(expression());
+    word = linked(expression());
     addlen(2);
     close_paren();
     int size = getsize();
@@ -511,7 +511,7 @@ void ld_reg8(int r1, K8 k1) {
         if (r2 == NOREG) {
             operand_type = FMT_PREDISPIMM;
             addlen(1);
-            byte1 = static_cast<std::uint16_t>(immediate());
+            byte1 = linked(immediate());
             opcode = 0x36;
         } else {
             opcode = 0x70 | (r2 & 7);
@@ -546,7 +546,7 @@ void ld_reg8(int r1, K8 k1) {
     if (r2 == NOREG) {
         if (getchr(0) == '(') {
             ++cptr;
-            word = static_cast<std::uint16_t>(expression());
+            word = linked(expression());
             close_paren();
             prebyte = 0;  // an index half has no such form either
             opcode = 0x3A;
@@ -554,7 +554,7 @@ void ld_reg8(int r1, K8 k1) {
             setlen(3);
             if (r1 != 7) bad();  // only LD A,(nn) exists
         } else {
-            byte = static_cast<std::uint16_t>(byte_operand(expression()));
+            byte = linked(byte_operand(expression()));
             opcode = (opcode & 0x38) | 6;
             operand_type = k1 == K8::half ? FMT_PREBYTE : FMT_OPBYTE;
             setlen(2);
@@ -595,7 +595,7 @@ void in_flags() {
 void in_reg8(int r1, K8 k1) {
     int r2 = bytreg_try();
     if (k1 == K8::reg && r1 == 7 && r2 == NOREG) {
-        byte = static_cast<std::uint16_t>(byte_operand(expression()));
+        byte = linked(byte_operand(expression()));
         operand_type = FMT_OPBYTE;
         setlen(2);
         return;
@@ -640,7 +640,7 @@ void alu_reg8(int r1, K8 k1) {
     int r2 = bytreg_try();
     opcode |= r2 & 7;
     if (r2 == NOREG) {
-        byte = static_cast<std::uint16_t>(immediate());
+        byte = linked(immediate());
         opcode |= 0x46;
         operand_type = FMT_OPBYTE;
         setlen(2);
@@ -687,11 +687,11 @@ void ld_pair(int r1, K16 k1) {
                 opcode = 0x4B | (r1 & 3) << 4;
                 operand_type = FMT_PREWORD;
             }
-            word = static_cast<std::uint16_t>(expression());
+            word = linked(expression());
             close_paren();
         } else {
             opcode = 0x01 | (r1 & 3) << 4;
-            word = static_cast<std::uint16_t>(expression());
+            word = linked(expression());
         }
         setlen(3);
         if (k1 == K16::af || k1 == K16::spind) bad();
@@ -733,7 +733,7 @@ void alu_pair(int r1, K16 k1) {
     opcode |= (r2 & 3) << 4;
     if (r2 == NOREG) {
         bad();  // ADD HL,nn does not exist
-        word = static_cast<std::uint16_t>(expression());
+        word = linked(expression());
         operand_type += 2;
         setlen(3);
         return;
@@ -767,14 +767,14 @@ void from_pair() {
 void from_value() {
     if (base == OP_IN) {
         bad();
-        port_form(expression());
+        port_form(linked(expression()));
         return;
     }
     if (base != OP_OUT) {
         bad();  // nothing read; the base opcode stands
         return;
     }
-    int port = expression();
+    Field port = linked(expression());
     int r = bytreg();
     if (k8 != K8::reg || r != 7) bad();
     port_form(port);
@@ -826,7 +826,7 @@ void getoperandx(int index) {
         prebyte = 0xED;
         operand_type = FMT_PRE;
         if (base == OP_IM) {
-            int mode = expression();
+            int mode = absolute(expression());
             byte = static_cast<std::uint16_t>(mode & 0xFF);
             if (mode == 1)
                 opcode = 0x56;
@@ -839,12 +839,12 @@ void getoperandx(int index) {
     if (row.cls & C_JUMP) calljump();
     if (row.cls & C_REL) reladdr();
     if (row.cls & C_BIT) {
-        int b = expression();
+        int b = absolute(expression());
         if (b > 7) error |= ERR_VALUE;
         opcode |= (b & 7) << 3;
     }
     if (row.cls & C_RST) {
-        int a = expression();
+        int a = absolute(expression());
         if (a > 0x38 || (a & 7) != 0) error |= ERR_VALUE;
         opcode |= a & 0x38;
     }
