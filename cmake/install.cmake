@@ -63,7 +63,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "vorn developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pass cross-assemblers for the 8051, Z80, 8048 and 8085")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cross-assemblers and a linker for the 8051, Z80, 8048 and 8085")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -77,7 +77,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "(Intel 8085) translate one assembly source file into Intel HEX, a binary"
   "image or a relocatable object module (OMF-80), with an optional paged"
   "listing and symbol table. They share one source language with expressions,"
-  "conditional assembly and include files.")
+  "conditional assembly, include files and macros. vornlink links their"
+  "relocatable modules into one program (Intel HEX or a binary image).")
 # The C++ runtime the programs link: computed by dpkg-shlibdeps where the
 # machine has it (package dpkg-dev), else the packages every Debian build
 # of these programs needs.
