@@ -253,22 +253,27 @@ void do_ifdef() {
     open_level(value);
 }
 
+// Text in quotes ("..." or '...') at cptr, taken exactly; false when no
+// quote stands there. A missing closing quote sets Operand syntax error.
+bool quoted_text(std::string& out) {
+    char q = *cptr;
+    if (q != '"' && q != '\'') return false;
+    ++cptr;
+    while (*cptr != q && !is_line_end(*cptr)) out.push_back(*cptr++);
+    if (*cptr == q)
+        ++cptr;
+    else
+        error |= ERR_SYNTAX;
+    return true;
+}
+
 // An include name: in quotes exactly, else up to a blank, ";", the line end
 // or (with `comma`) a comma. Sets Operand syntax error for a missing closing
 // quote.
 std::string include_name(bool comma) {
     whitespace();
     std::string name;
-    char q = *cptr;
-    if (q == '"' || q == '\'') {
-        ++cptr;
-        while (*cptr != q && !is_line_end(*cptr)) name.push_back(*cptr++);
-        if (*cptr == q)
-            ++cptr;
-        else
-            error |= ERR_SYNTAX;
-        return name;
-    }
+    if (quoted_text(name)) return name;
     while (!is_line_end(*cptr) && !is_white(*cptr) && *cptr != comment1 && !(comma && *cptr == ','))
         name.push_back(*cptr++);
     return name;
@@ -353,17 +358,7 @@ void do_assert() {
     if (*cptr == ',') {
         ++cptr;
         whitespace();
-        char q = *cptr;
-        if (q == '"' || q == '\'') {
-            ++cptr;
-            while (*cptr != q && !is_line_end(*cptr)) message.push_back(*cptr++);
-            if (*cptr == q)
-                ++cptr;
-            else
-                error |= ERR_SYNTAX;
-        } else {
-            error |= ERR_SYNTAX;
-        }
+        if (!quoted_text(message)) error |= ERR_SYNTAX;
     }
     if (pass == 2 && !(v & 1)) {
         error |= ERR_VALUE;
