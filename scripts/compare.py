@@ -37,8 +37,18 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PROGRAMS = {"8051": "vorn51", "z80": "vornz80", "8048": "vorn48", "8085": "vorn85"}
-TEST_FILES = {"8051": "test_o8051.cpp", "z80": "test_oz80.cpp", "8048": "test_o8048.cpp", "8085": "test_o8085.cpp"}
+
+def back_ends():
+    """Processor name -> program, from the build's list of back ends (the
+    back-end folders targets/o<cpu>); a program is vorn<cpu> without a leading
+    80, as in scripts/examples.sh."""
+    cpus = sorted(d[1:] for d in os.listdir(os.path.join(ROOT, "targets"))
+                  if d.startswith("o") and os.path.isfile(os.path.join(ROOT, "targets", d, d + ".cpp")))
+    return {c: "vorn" + (c[2:] if c.startswith("80") else c) for c in cpus}
+
+
+PROGRAMS = back_ends()
+TEST_FILES = {c: f"test_o{c}.cpp" for c in PROGRAMS}
 SWITCHES = [[], ["-l", "-s"], ["-b", "-l"], ["-r", "-l", "-s"], ["-v", "-l"]]
 OUTPUTS = ["t.hex", "t.bin", "t.obj", "t.lst", "t.sym"]
 
@@ -63,6 +73,8 @@ def test_text(name):
 def harvested_cases(cpu):
     """The statements of the back end's instruction tables in the tests."""
     out = []
+    if not os.path.exists(os.path.join(ROOT, "tests", TEST_FILES[cpu])):
+        return out
     for m in CASE.finditer(test_text(TEST_FILES[cpu])):
         s = c_string(m.group(1))
         if s and "\n" not in s:
@@ -137,8 +149,9 @@ def inputs(n_random):
                 items.append((os.path.relpath(path, ROOT), cpu, ("path", path)))
     for cpu in PROGRAMS:
         gen = subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen.py"), cpu, "3000"],
-                             capture_output=True, text=True, check=True).stdout
-        items.append((f"gen-{cpu}", cpu, ("text", gen)))
+                             capture_output=True, text=True)
+        if gen.returncode == 0:  # a processor the generator knows
+            items.append((f"gen-{cpu}", cpu, ("text", gen.stdout)))
         cases = harvested_cases(cpu)
         items.append((f"cases-{cpu}", cpu, ("text", "".join("\t" + c + "\n" for c in cases))))
         rng = random.Random(cpu)
