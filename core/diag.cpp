@@ -235,6 +235,11 @@ void report_errors() {
             message += ": ";
             message += name;
         }
+        // A line's own message (ASSERT) follows the error it raised.
+        if (bit == ERR_VALUE && !note.empty()) {
+            message += ": ";
+            message += note;
+        }
         put_diag(at, "error", message);
         put_notes(notes);
     }

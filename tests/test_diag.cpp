@@ -490,7 +490,7 @@ TEST(Switches, HelpAndVersion) {
 // ---- Editors read the lines ----
 
 TEST(Editors, VsCodeProblemMatcherPattern) {
-    // The pattern docs/diagnostics.md gives, as JavaScript reads it.
+    // The pattern README.md gives, as JavaScript reads it.
     const std::regex matcher(R"(^(.*):(\d+): (error|warning): (.*)$)");
     Result r = assemble(" INCL sub/a.inc\nEND\n", {"-e"}, {{"sub/a.inc", "\n DW OFSET\n"}});
     std::istringstream in(r.err);
@@ -527,7 +527,7 @@ TEST(Editors, VimErrorformat) {
     EXPECT_EQ(quickfix("set efm&"),
               "sub/a.inc|2||1| error: Undefined Label: OFSET\n"
               "t.asm|2||1| warning: END in the first column is a label; a statement needs a blank before it\n");
-    // With the two patterns docs/diagnostics.md adds in front, the type too.
+    // With the two patterns README.md adds in front, the type too.
     EXPECT_EQ(quickfix("set efm& efm^=%f:%l:\\ %trror:\\ %m,%f:%l:\\ %tarning:\\ %m"),
               "sub/a.inc|2|e|1|Undefined Label: OFSET\n"
               "t.asm|2|w|1|END in the first column is a label; a statement needs a blank before it\n");
@@ -666,6 +666,18 @@ TEST(FileLine, ExpansionLinesNameTheCallAndTheBodyLine) {
               "t.asm:9: error: Illegal Mnemonic: FOO\n"
               "t.asm:6: note: in expansion of OUTER\n");
     EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A false ASSERT's message follows its Operand value error.
+TEST(FileLine, AssertMessage) {
+    vorntest::Result r = vorntest::assemble(" ASSERT 0,\"too long\"\n ASSERT 0\n", {"-e"});
+    EXPECT_EQ(r.err,
+              "t.asm:1: error: Operand value error: too long\n"
+              "t.asm:2: error: Operand value error\n");
 }
 
 }  // namespace
