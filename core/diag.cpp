@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "vorn.h"
 
 // The program's own include directory relative to the folder of the
@@ -164,7 +166,8 @@ const std::string& own_include_dir() {
         std::string bindir = exe.substr(0, exe.rfind('/') + 1);
         for (std::string_view sub : {installed_include, build_include}) {
             std::string d = bindir + std::string(sub);
-            if (is_directory(d)) return d;
+            // Named without "..": /usr/share/vorn/include, not /usr/bin/../share/...
+            if (is_directory(d)) return std::filesystem::path(d).lexically_normal().string();
         }
         return std::string();
     }();
