@@ -4,11 +4,12 @@
 #   bash scripts/setup.sh [GROUP...]
 #
 # GROUP is build (compiler and CMake: the programs alone), test (the test
-# suite and its second-opinion disassemblers), package (manual page and
-# package checks) or fuzz (clang and its fuzzing runtime); no GROUP means all.
+# suite, its second-opinion disassemblers and the simulators that run the
+# linked programs), package (manual page and package checks) or fuzz (clang
+# and its fuzzing runtime); no GROUP means all.
 set -euo pipefail
 build=(cmake make g++)
-test=(libgtest-dev d52 z80dasm binutils-z80)
+test=(libgtest-dev d52 z80dasm binutils-z80 sdcc-ucsim)
 package=(groff-base man-db mandoc dpkg-dev lintian)
 fuzz=(clang libclang-rt-dev)
 groups=("$@")
