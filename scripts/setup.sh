@@ -4,12 +4,12 @@
 #   bash scripts/setup.sh [GROUP...]
 #
 # GROUP is build (compiler and CMake: the programs alone), test (the test
-# suite, its second-opinion disassemblers and the simulators that run the
-# linked programs), package (manual page and package checks) or fuzz (clang
+# suite, its second-opinion disassemblers, the simulators that run the
+# linked programs and vim, whose error format reads the -e lines), package (manual page and package checks) or fuzz (clang
 # and its fuzzing runtime); no GROUP means all.
 set -euo pipefail
 build=(cmake make g++)
-test=(libgtest-dev d52 z80dasm binutils-z80 sdcc-ucsim)
+test=(libgtest-dev d52 z80dasm binutils-z80 sdcc-ucsim vim)
 package=(groff-base man-db mandoc dpkg-dev lintian)
 fuzz=(clang libclang-rt-dev)
 groups=("$@")

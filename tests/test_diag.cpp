@@ -507,7 +507,7 @@ TEST(Editors, VsCodeProblemMatcherPattern) {
 }
 
 TEST(Editors, VimErrorformat) {
-    if (!have_tool("vim")) GTEST_SKIP() << "vim is not installed";
+    if (!tool_ready("vim", "vim")) return;
     fs::path dir = fs::temp_directory_path() / ("vorndiag-vim-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     Result r = assemble(" INCL sub/a.inc\nEND\n", {"-e"}, {{"sub/a.inc", "\n DW OFSET\n"}});
