@@ -5,8 +5,9 @@
 #
 # GROUP is build (compiler and CMake: the programs alone), test (the test
 # suite, its second-opinion disassemblers, the simulators that run the
-# linked programs and vim, whose error format reads the -e lines), package (manual page and package checks) or fuzz (clang
-# and its fuzzing runtime); no GROUP means all.
+# linked programs and vim, whose error format reads the -e lines), package
+# (manual page and package checks) or fuzz (clang and its fuzzing runtime);
+# no GROUP means all.
 set -euo pipefail
 build=(cmake make g++)
 test=(libgtest-dev d52 z80dasm binutils-z80 sdcc-ucsim vim)
