@@ -283,10 +283,12 @@ std::string_view error_text(int bit) {
 void list(std::string_view text, Stream* s) {
     bool console = s == &con_err;
     bool printing = s != nullptr && pass == 2;
-    if (!console) settle_statement();
+    if (!console && outflag == OUT_REL) settle_statement();
     if (printing && !console && linemax != 0 && line > linemax) page_header(*s);
     if (printing) print_line(*s, error_letter(), text);
-    if (!console) emit();
+    // Pass 1 emits for the relocatable form alone, which measures its
+    // segments; the other writers start anew at pass 2.
+    if (!console && (pass == 2 || outflag == OUT_REL)) emit();
     if (printing && !console) {
         int row = format_index(operand_type);
         if (row >= 0 && statement_formats[static_cast<std::size_t>(row)].listed) ++line;

@@ -411,7 +411,6 @@ bool add_names(Body& b) {
 enum class BodyKind { macro, rept, irp, irpc, skip };
 
 struct Reading {
-    bool active = false;
     BodyKind kind = BodyKind::skip;
     int depth = 0;       // bodies open, this one included
     bool head = true;    // LOCAL lines may still come
@@ -427,7 +426,7 @@ Reading reading;
 
 void start_reading(BodyKind kind, std::shared_ptr<Body> body) {
     reading = Reading{};
-    reading.active = true;
+    macro_body_open = true;
     reading.kind = kind;
     reading.depth = 1;
     reading.body = std::move(body);
@@ -436,7 +435,7 @@ void start_reading(BodyKind kind, std::shared_ptr<Body> body) {
 }
 
 void finish_reading() {
-    reading.active = false;
+    macro_body_open = false;
     switch (reading.kind) {
     case BodyKind::macro: definitions[reading.key] = std::move(reading.body); break;
     case BodyKind::rept:
@@ -454,7 +453,7 @@ void finish_reading() {
 
 // A body line: counted for nesting, stored (LOCAL lines at its head give
 // names), listed as text.
-void read_body_line() {
+[[gnu::noinline]] void read_body_line() {
     Fields f = fields_of(buf.data(), true);
     if (opens_body(f.word)) {
         ++reading.depth;
@@ -486,7 +485,7 @@ bool name_taken(const std::string& key) {
 }
 
 // NAME MACRO params: the definition's body follows.
-void define() {
+[[gnu::noinline]] void define() {
     cptr = buf.data();
     std::string name(parse_sym());
     std::string key = name;
@@ -532,12 +531,21 @@ bool repeat_param(Body& b) {
 
 }  // namespace
 
+bool macro_body_open;
+
 bool macro_takes_line() {
-    if (reading.active) {
+    if (macro_body_open) {
         read_body_line();
         return true;
     }
     if (!condflag || !is_symf(buf.empty() ? 0 : buf.front())) return false;
+    // Only MACRO (or .MACRO) opens a definition here: a line whose
+    // statement word starts otherwise needs no closer look.
+    const char* p = buf.data();
+    while (is_sym(*p)) ++p;
+    if (*p == ':') ++p;
+    while (is_white(*p)) ++p;
+    if (*p != 'M' && *p != 'm' && *p != '.') return false;
     if (fields_of(buf.data(), false).word != Word::macro) return false;
     define();
     return true;
@@ -610,6 +618,7 @@ void macro_start_pass() {
     expansions.clear();
     depth = 0;
     reading = Reading{};
+    macro_body_open = false;
     skip_depth = 0;
     local_count = 0;
     expanded_lines = 0;
@@ -623,7 +632,7 @@ void macro_start_pass() {
 }
 
 void macro_end_of_source() {
-    if (reading.active) run_error("Missing ENDM", pos_of(reading.start));
+    if (macro_body_open) run_error("Missing ENDM", pos_of(reading.start));
     if (skip_depth > 0) run_error("Missing ENDM", pos_of(skip_start));
 }
 

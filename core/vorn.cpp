@@ -25,6 +25,7 @@ Stream con_out, con_err;
 std::string_view buf;
 const char* cptr = "";
 std::string label;
+long lineseq;
 
 namespace {
 
@@ -70,7 +71,6 @@ struct RunError {
 };
 std::vector<RunError> run_errors;  // of pass 2
 
-long lineseq;                    // lines read in this pass
 std::vector<bool> multidef;      // pass-1 lines that defined a label again
 bool line_multi;                 // this line redefines its label (pass 1)
 Symbol* line_label;              // label defined or read by this line
@@ -240,18 +240,22 @@ void assemble_line() {
     operand_type = FMT_TEXT;
     error = 0;
     rflag = 0;
-    note.clear();
+    if (!note.empty()) note.clear();
     byte1 = 0;
     byte = 0;
     ppc = pc;
     line_multi = false;
     line_label = nullptr;
-    label.clear();
-    undefined_name.clear();
+    if (!label.empty()) label.clear();
+    if (!undefined_name.empty()) undefined_name.clear();
     mnemonic_text = {};
     ++lineseq;
     bool statement = false;
-    if (!macro_takes_line() && *cptr != comment1 && *cptr != '*') {
+    // The macro subsystem takes the lines of a body being read, and a line
+    // can open a definition only with a name in its first column.
+    char first = *cptr;
+    if ((macro_body_open || (condflag && is_symf(first))) && macro_takes_line()) {
+    } else if (first != comment1 && first != '*') {
         statement = getlabel() && *cptr != '\0';
         if (statement) getopcode();
     }
@@ -712,7 +716,5 @@ int getlabel() {
 }
 
 void label_not_redefined() { line_multi = false; }
-
-long line_sequence() { return lineseq; }
 
 }  // namespace vorn

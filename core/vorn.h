@@ -129,14 +129,21 @@ constexpr std::string_view format_bytes(int code) {
     return statement_formats[static_cast<std::size_t>(format_row[static_cast<std::size_t>(code)])].bytes;
 }
 
+// Bytes each format code emits when its length is fixed (0 for lists,
+// breaks, text and codes without a format).
+inline constexpr std::array<signed char, FMT_LIMIT> format_lengths = [] {
+    std::array<signed char, FMT_LIMIT> t{};
+    for (const StatementFormat& f : statement_formats) {
+        int n = 0;
+        for (char c : f.bytes) n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == 'i' || c == '|') ? 0 : 1;
+        t[static_cast<std::size_t>(f.code)] = static_cast<signed char>(n);
+    }
+    return t;
+}();
+
 // Bytes a fixed-length format emits (0 for lists, breaks and text).
 constexpr int format_length(int code) {
-    int i = format_index(code);
-    if (i < 0) return 0;
-    int n = 0;
-    for (char c : statement_formats[static_cast<std::size_t>(i)].bytes)
-        n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == 'i' || c == '|') ? 0 : 1;
-    return n;
+    return code < 0 || code >= FMT_LIMIT ? 0 : format_lengths[static_cast<std::size_t>(code)];
 }
 
 // A format that emits a break (the location counter may move).
@@ -332,7 +339,8 @@ std::size_t line_depth();
 // listing, counted with the faulty lines.
 void run_error(std::string_view message, const SourcePos& where);
 void label_not_redefined();   // SET/DEFL of a redefinable name: no M
-long line_sequence();         // number of the current line within this pass
+extern long lineseq;          // lines read in this pass (the driver's count)
+inline long line_sequence() { return lineseq; }  // number of the current line within this pass
 
 inline bool is_white(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -464,8 +472,12 @@ int check_byte(int value);
 // expression replaced first, is a Segment error at the end of the
 // statement. Without -r every value is absolute and none of them reports.
 std::uint32_t take_reloc();  // the last value's relocation (packed), marked as taken
-// Into a field of the statement: the fixup follows it.
-inline Field linked(int v) { return {v, Reloc::unpacked(take_reloc())}; }
+// Into a field of the statement: the fixup follows it. (Only the
+// relocatable form has values that are not absolute.)
+inline Field linked(int v) {
+    if (outflag != OUT_REL) return Field(v);
+    return {v, Reloc::unpacked(take_reloc())};
+}
 int absolute(int v);         // opcode bits, counts, conditions: must be absolute
 int segment_offset(int v);   // ORG: absolute or an offset of the current segment
 int pc_relative(int v);      // a jump target stored as its distance: the current segment only
@@ -543,6 +555,7 @@ bool after_end();          // an END came before the current line in this pass
 void close_if_levels(int depth);  // drop the IF levels above `depth`
 
 // ---- Macros and repeat blocks (macro.cpp) ----
+extern bool macro_body_open;  // a body is being read: its lines go to it
 // Before the label scanner: takes a line of a body being read and the line
 // that opens a macro definition; true when it took the line.
 bool macro_takes_line();
@@ -568,8 +581,26 @@ void do_irpc();
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;
 void r_fixout(const Reloc& r);
-void bytout(int b);
-void wrdout(int w);
+void h_bytout(int b);
+void h_wrdout(int w);
+void b_bytout(int b);
+void b_wrdout(int w);
+void r_bytout(int b);
+void r_wrdout(int w);
+inline void bytout(int b) {
+    switch (outflag) {
+    case OUT_BIN: b_bytout(b & 0xFF); break;
+    case OUT_REL: r_bytout(b & 0xFF); break;
+    default: h_bytout(b & 0xFF); break;
+    }
+}
+inline void wrdout(int w) {
+    switch (outflag) {
+    case OUT_BIN: b_wrdout(w & 0xFFFF); break;
+    case OUT_REL: r_wrdout(w & 0xFFFF); break;
+    default: h_wrdout(w & 0xFFFF); break;
+    }
+}
 // The relocation of the next byte or word emitted (relocatable form only).
 inline void fixout(const Reloc& r) {
     if (outflag == OUT_REL) r_fixout(r);
@@ -581,21 +612,15 @@ char tflag();
 void settle_statement();  // before a statement is listed: what its fields can be linked as
 void close_object();  // after pass 2: final records, then close the file
 
-void h_bytout(int b);
-void h_wrdout(int w);
 void h_brkout();
 void h_endrcd(int kind, int addr);
 void h_preamble();
 void h_close();
 
-void b_bytout(int b);
-void b_wrdout(int w);
 void b_brkout();
 void b_endrcd();
 void b_preamble();
 
-void r_bytout(int b);
-void r_wrdout(int w);
 void r_brkout();
 void r_endrcd(int kind, Field addr);
 void r_preamble(const std::string& name);
