@@ -131,8 +131,8 @@ int number() {
 }
 
 // A name that the table does not hold.
-[[gnu::noinline]] Val unknown_name(std::string_view name) {
-    if (Symbol* s = enter_sym(name)) {
+[[gnu::noinline]] Val unknown_name(std::string_view name, std::uint32_t hash) {
+    if (Symbol* s = enter_sym(name, hash)) {
         s->flag |= SYM_REFER | SYM_UNDEF;
     } else {
         error |= ERR_UNDEFINED;  // pass 2: a name pass 1 never met
@@ -146,23 +146,31 @@ int number() {
 
 // The evaluator comes in two forms: with relocations (Rel, the relocatable
 // form) and without, where every value is absolute and none is kept.
+
+// The value of a name just read.
+template <bool Rel>
+Val name_value(std::string_view name, std::uint32_t hash) {
+    Symbol* s = find_sym(name, hash);
+    if (!s) return unknown_name(name, hash);
+    std::uint32_t flag = s->flag | SYM_REFER;
+    s->flag = flag;
+    if ((flag & SYM_UNDEF) || s->defline > line_sequence()) expr_forward = true;
+    rflag |= static_cast<int>(flag & RFLAG_MASK);
+    if (flag & SYM_UNDEF) note_undefined(s->name);
+    if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
+    if constexpr (Rel) return relocatable_symbol(*s);
+    return {s->addr & MASK16};
+}
+
 template <bool Rel>
 Val terminal() {
     whitespace();
     int c = static_cast<unsigned char>(*cptr);
     if (c == '(') return {0};
     if (is_symf(c)) {
-        std::string_view name = parse_sym();
-        Symbol* s = find_sym(name);
-        if (!s) return unknown_name(name);
-        std::uint32_t flag = s->flag | SYM_REFER;
-        s->flag = flag;
-        if ((flag & SYM_UNDEF) || s->defline > line_sequence()) expr_forward = true;
-        rflag |= static_cast<int>(flag & RFLAG_MASK);
-        if (flag & SYM_UNDEF) note_undefined(s->name);
-        if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
-        if constexpr (Rel) return relocatable_symbol(*s);
-        return {s->addr & MASK16};
+        std::uint32_t hash;
+        std::string_view name = parse_sym(hash);
+        return name_value<Rel>(name, hash);
     }
     if (is_digit(c)) {
         // Plain decimal digits before a delimiter: the number's last
@@ -398,11 +406,23 @@ template <bool Rel>
 bool lone_terminal(Val& v) {
     char c = *cptr;
     if (is_symf(static_cast<unsigned char>(c))) {
-        if (isnot() || ishigh() || islow()) return false;  // prefix operators
-        const char* p = cptr;
-        while (is_sym(static_cast<unsigned char>(*p))) ++p;
-        if (!operand_ends(p)) return false;
-        v = terminal<Rel>();
+        switch (c & ~0x20) {  // upper case of a letter
+        case 'N':
+        case 'H':
+        case 'L':
+            if (isnot() || ishigh() || islow()) return false;  // prefix operators
+            break;
+        default:
+            break;
+        }
+        const char* start = cptr;
+        std::uint32_t hash;
+        std::string_view name = parse_sym(hash);
+        if (!operand_ends(cptr)) {
+            cptr = start;
+            return false;
+        }
+        v = name_value<Rel>(name, hash);
         return true;
     }
     if (is_digit(c) || c == currentpc || c == '\'') {

@@ -686,12 +686,13 @@ void include_file(std::string_view written, std::string_view upper) {
 
 int getlabel() {
     if (is_symf(*cptr)) {
-        label = parse_sym();
+        std::uint32_t hash;
+        label = parse_sym(hash);
         if (condflag) {
-            Symbol* s = find_sym(label);
+            Symbol* s = find_sym(label, hash);
             if (pass == 1) {
                 if (!s) {
-                    s = enter_sym(label);
+                    s = enter_sym(label, hash);
                     s->addr = pc;
                     s->seg = segment();
                     s->defline = lineseq;

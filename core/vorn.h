@@ -386,14 +386,21 @@ inline constexpr std::array<unsigned char, 256> name_class = [] {
     }
     return t;
 }();
-// Can c start a name; can c continue one.
-inline bool is_symf(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_START); }
-inline bool is_sym(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_CONT); }
+// Can c start a name; can c continue one. (c is a character, signed or
+// not: the codes from 80H up are no name characters either way.)
+inline bool is_symf(int c) { return name_class[static_cast<unsigned char>(c)] & NAME_START; }
+inline bool is_sym(int c) { return name_class[static_cast<unsigned char>(c)] & NAME_CONT; }
 // Reads a name at cptr ("$" dropped, 50 kept); the view is valid until the
 // next call or the next line.
 std::string_view parse_sym();
+// The same, with the name's hash for the lookups below.
+std::string_view parse_sym(std::uint32_t& hash);
+std::uint32_t name_hash(std::string_view name);
 Symbol* enter_sym(std::string_view name);   // pass 1 only; nullptr on pass 2
 Symbol* find_sym(std::string_view name);
+// With the name's hash (name_hash) already known.
+Symbol* enter_sym(std::string_view name, std::uint32_t hash);
+Symbol* find_sym(std::string_view name, std::uint32_t hash);
 void set_addr(const std::string& name, int value);
 void set_flag(const std::string& name, std::uint32_t value, int mode);
 std::uint32_t get_flag(const std::string& name);
