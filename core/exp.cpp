@@ -349,10 +349,10 @@ Reloc part_of(const Reloc& r, RelPart part, int v) {
     return byte_of(r, part);
 }
 
-// A terminal, or a parenthesised expression in its place.
+// A terminal, or a parenthesised expression in its place: what follows the
+// terminal v.
 template <bool Rel>
-Val primary() {
-    Val v = terminal<Rel>();
+Val primary_after(Val v) {
     if (*cptr == '(') {
         ++cptr;
         v = nested_expression<Rel>();
@@ -363,6 +363,27 @@ Val primary() {
     }
     whitespace();
     return v;
+}
+
+template <bool Rel>
+Val primary() {
+    return primary_after<Rel>(terminal<Rel>());
+}
+
+template <bool Rel>
+Val binary(int level);
+
+// The operators of `level` and tighter after their first operand v.
+template <bool Rel>
+Val binary_after(Val v, int level) {
+    for (;;) {
+        BinOp b = binop_at();
+        if (b.op == Op::none || b.level < level) return v;
+        cptr += b.len;
+        Val r = binary<Rel>(b.level + 1);
+        if (Rel && (v.r | r.r)) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
+        v.v = apply(b.op, v.v, r.v);
+    }
 }
 
 // The operators of `level` and tighter, left to right within a level. A
@@ -383,14 +404,7 @@ Val binary(int level) {
     } else {
         v = primary<Rel>();
     }
-    for (;;) {
-        BinOp b = binop_at();
-        if (b.op == Op::none || b.level < level) return v;
-        cptr += b.len;
-        Val r = binary<Rel>(b.level + 1);
-        if (Rel && (v.r | r.r)) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
-        v.v = apply(b.op, v.v, r.v);
-    }
+    return binary_after<Rel>(v, level);
 }
 
 // True when only white space stands between p and the end of an operand:
@@ -400,10 +414,12 @@ bool operand_ends(const char* p) {
     return *p == '\0' || *p == ',' || *p == comment1 || *p == ')';
 }
 
-// The common operand that is a single terminal, evaluated without the
-// descent through the levels; false (and nothing changed) for any other.
+// An expression whose first character starts a terminal (a name other
+// than a prefix operator, a number, "$", a character constant): that
+// terminal is read first, and a lone one (the common operand) needs no
+// descent through the levels. False, and nothing read, for any other.
 template <bool Rel>
-bool lone_terminal(Val& v) {
+bool terminal_first(Val& v) {
     char c = *cptr;
     if (is_symf(static_cast<unsigned char>(c))) {
         switch (c & ~0x20) {  // upper case of a letter
@@ -415,24 +431,23 @@ bool lone_terminal(Val& v) {
         default:
             break;
         }
-        const char* start = cptr;
         std::uint32_t hash;
         std::string_view name = parse_sym(hash);
-        if (!operand_ends(cptr)) {
-            cptr = start;
-            return false;
-        }
         v = name_value<Rel>(name, hash);
+    } else if (is_digit(c) || c == currentpc || c == '\'') {
+        v = terminal<Rel>();
+    } else {
+        return false;
+    }
+    if (operand_ends(cptr)) {
+        whitespace();
         return true;
     }
-    if (is_digit(c) || c == currentpc || c == '\'') {
-        const char* start = cptr;
-        int saved_error = error, saved_rflag = rflag;
-        v = terminal<Rel>();
-        if (operand_ends(cptr)) return true;
-        cptr = start, error = saved_error, rflag = saved_rflag;
-    }
-    return false;
+    // The rest of the lowest level, after its first operand.
+    v = binary_after<Rel>(primary_after<Rel>(v), L_OR);
+    whitespace();
+    if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;
+    return true;
 }
 
 template <bool Rel>
@@ -444,10 +459,7 @@ Val value_expression() {
     }
     Val v;
     char c = *cptr;
-    if (lone_terminal<Rel>(v)) {
-        whitespace();
-        return v;
-    }
+    if (terminal_first<Rel>(v)) return v;
     if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
         v = binary<Rel>(L_OR);
