@@ -179,17 +179,31 @@ inline constexpr std::size_t DW_MAX = 20;
 inline constexpr std::size_t SYMBOL_MAX = 50;
 
 // ---- Number formats and the buffered output stream ----
+// The two upper-case hexadecimal digits of each byte value; the two decimal
+// digits of 0 to 99.
+inline constexpr std::array<std::array<char, 2>, 256> hex_pairs = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> t{};
+    for (std::size_t v = 0; v < t.size(); ++v) t[v] = {digits[v >> 4], digits[v & 0xF]};
+    return t;
+}();
+inline constexpr std::array<std::array<char, 2>, 100> dec_pairs = [] {
+    std::array<std::array<char, 2>, 100> t{};
+    for (std::size_t v = 0; v < t.size(); ++v) t[v] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+    return t;
+}();
+
 // Upper-case hexadecimal, at least `width` digits (at most 16); returns the
 // count written, at most 16.
 inline std::size_t format_hex(char* out, std::uint32_t v, int width) {
     static constexpr std::string_view digits = "0123456789ABCDEF";
     if (width == 2 && v <= 0xFF) {  // the listing's bytes and words
-        out[0] = digits[v >> 4], out[1] = digits[v & 0xF];
+        std::memcpy(out, hex_pairs[v].data(), 2);
         return 2;
     }
     if (width == 4 && v <= 0xFFFF) {
-        out[0] = digits[v >> 12], out[1] = digits[(v >> 8) & 0xF];
-        out[2] = digits[(v >> 4) & 0xF], out[3] = digits[v & 0xF];
+        std::memcpy(out, hex_pairs[v >> 8].data(), 2);
+        std::memcpy(out + 2, hex_pairs[v & 0xFF].data(), 2);
         return 4;
     }
     int n = 1;
@@ -202,11 +216,16 @@ inline std::size_t format_hex(char* out, std::uint32_t v, int width) {
 // Decimal, zero-padded to `width` digits (at most 20); returns the count
 // written, at most 20.
 inline std::size_t format_dec(char* out, unsigned long v, int width) {
+    if (width == 5 && v <= 99999) {  // the listing's line numbers
+        auto t = static_cast<unsigned>(v);
+        out[0] = static_cast<char>('0' + t / 10000);
+        t %= 10000;
+        std::memcpy(out + 1, dec_pairs[t / 100].data(), 2);
+        std::memcpy(out + 3, dec_pairs[t % 100].data(), 2);
+        return 5;
+    }
     int n = 1;
-    if (width == 5 && v <= 99999)  // the listing's line numbers
-        n = 5;
-    else
-        for (unsigned long t = v / 10; t != 0; t /= 10) ++n;
+    for (unsigned long t = v / 10; t != 0; t /= 10) ++n;
     if (n < width) n = width < 20 ? width : 20;
     for (int i = n; i > 0; --i, v /= 10) out[i - 1] = static_cast<char>('0' + v % 10);
     return static_cast<std::size_t>(n);
