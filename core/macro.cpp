@@ -104,9 +104,14 @@ std::string symbol_name(std::string_view text) {
 
 // ---- Bodies and definitions ----
 
+// Names are short: FNV-1a hashes them in a few steps a character.
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+        std::uint32_t h = 2166136261u;
+        for (unsigned char c : s) h = (h ^ c) * 16777619u;
+        return h;
+    }
 };
 
 // A body line is a run of pieces: stored text, or the value of a slot (a
@@ -119,6 +124,9 @@ struct Piece {
 struct BodyLine {
     std::size_t first = 0, count = 0;  // its pieces
     LineOrigin origin;
+    // Its text holds a NUL byte. (No value holds one: arguments, items and
+    // LOCAL names all end before a NUL.)
+    bool nul = false;
 };
 struct Body {
     std::string name;                // the macro as defined; REPT, IRP, IRPC
@@ -166,6 +174,7 @@ void add_line(Body& b, std::string_view line, LineOrigin origin) {
     BodyLine bl;
     bl.first = b.pieces.size();
     bl.origin = origin;
+    bl.nul = std::memchr(line.data(), '\0', line.size()) != nullptr;
     const char* s = line.data();
     const char* end = s + line.size();
     const char* lit = s;  // start of the text not yet stored
@@ -231,17 +240,20 @@ std::string_view keep_file(std::string_view name) {
     return last_file;
 }
 
-// Where the current line was written: the definition line of an expanded
-// line (with `definition`), else the file nearest the top of the reader's
-// stack and its line.
-LineOrigin origin_now(bool definition) {
-    for (std::size_t i = source_depth(); i-- > 0;) {
+// Where the line read last from the sources below `top` on the reader's
+// stack was written: the definition line of an expanded line (with
+// `definition`), else the file nearest the top and its line.
+LineOrigin origin_below(std::size_t top, bool definition) {
+    for (std::size_t i = top; i-- > 0;) {
         SourceInfo s = source_info(i);
         if (definition && s.kind == SourceKind::expansion) return s.origin;
         if (s.kind == SourceKind::file) return {keep_file(s.name), s.line};
     }
     return {};
 }
+
+// The same for the current line.
+LineOrigin origin_now(bool definition) { return origin_below(source_depth(), definition); }
 
 SourcePos pos_of(const LineOrigin& o) { return {std::string(o.file), o.line}; }
 
@@ -257,6 +269,9 @@ struct Expansion {
     int skip = 0;             // bodies open in a skipped block when it began
     std::size_t source = 0;   // its source on the reader's stack
     long call_seq = 0;        // the line that called it
+    // Where the call was written; for a macro call it is found when needed:
+    // the calling line, whose sources stay below the expansion's as it is read.
+    bool call_known = false;
     LineOrigin call;
 };
 // The stack of expansions: the first `depth` records; the others are kept
@@ -277,6 +292,7 @@ std::unordered_set<long> open_if_calls, undefined_counts;
 
 void begin_round(Expansion& e) {
     const Body& b = *e.body;
+    if (e.items.empty() && b.params == b.slots.size()) return;  // no value changes
     if (!e.items.empty()) e.values[0] = e.items[static_cast<std::size_t>(e.round)];
     for (std::size_t i = b.params; i < b.slots.size(); ++i) {
         char name[24] = "??";
@@ -285,17 +301,20 @@ void begin_round(Expansion& e) {
     }
 }
 
-// The record the next expansion fills (its values empty).
+// The record the next expansion fills (its values as the last one left
+// them, its items empty).
 Expansion& next_record() {
     if (depth == expansions.size()) expansions.emplace_back();
     Expansion& e = expansions[depth];
-    e.values.clear();
     e.items.clear();
     return e;
 }
 
-// Starts the expansion that `e`, the next record, holds.
-void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long call_seq, const LineOrigin& call) {
+// Starts the expansion that `e`, the next record, holds; `call` is where it
+// was called, nullptr for the current line. The body stays with the record
+// until the record is used again: the reader's source of the expansion
+// names it until the next line is read.
+void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long call_seq, const LineOrigin* call) {
     if (rounds <= 0 || body->lines.empty()) return;
     if (depth == MAX_NESTING) fatal("Macros nested too deeply", "");
     e.values.resize(body->slots.size());
@@ -306,7 +325,8 @@ void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long ca
     e.ifdepth = ifdepth;
     e.skip = skip_depth;
     e.call_seq = call_seq;
-    e.call = call;
+    e.call_known = call != nullptr;
+    if (call) e.call = *call;
     begin_round(e);
     e.source = source_depth();
     ++depth;
@@ -322,11 +342,11 @@ void end_expansion(bool early) {
             if (pass == 1)
                 open_if_calls.insert(e.call_seq);
             else if (!open_if_calls.count(e.call_seq))
-                run_error("Missing ENDIF in expansion of " + e.body->name, pos_of(e.call));
+                run_error("Missing ENDIF in expansion of " + e.body->name,
+                          pos_of(e.call_known ? e.call : origin_below(e.source, false)));
         }
     }
     skip_depth = e.skip;
-    e.body.reset();
     --depth;
 }
 
@@ -343,24 +363,35 @@ constexpr std::array<bool, 256> arg_stop = [] {
     return t;
 }();
 
-bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) {
+// The strings of `out` are used again for the arguments (it ends holding
+// them alone).
+bool parse_args(const char*& at, std::vector<std::string>& out, bool& bracketed) {
+    const char* p = at;  // in a register while the strings are written
     bool ok = true;
     bracketed = false;
     while (is_white(*p)) ++p;
-    if (*p == '\0' || *p == comment1) return true;
+    if (*p == '\0' || *p == comment1) {
+        out.clear();
+        at = p;
+        return true;
+    }
+    std::size_t n = 0;
     for (;;) {
         while (*p == ' ' || *p == '\t') ++p;
-        std::string& arg = out.emplace_back();
+        if (n == out.size()) out.emplace_back();
+        std::string& arg = out[n++];
         bool whole = false;
+        const char* bracket = nullptr;  // the text in brackets
+        std::size_t bracket_len = 0;
         if (*p == '<') {
             whole = true;
             int depth = 1;
-            const char* s = ++p;
+            bracket = ++p;
             for (; !is_line_end(*p); ++p) {
                 if (*p == '<') ++depth;
                 if (*p == '>' && --depth == 0) break;
             }
-            arg.assign(s, p);
+            bracket_len = static_cast<std::size_t>(p - bracket);
             if (*p == '>')
                 ++p;
             else
@@ -376,11 +407,18 @@ bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) 
         const char* e = p;
         while (e > s && is_white(e[-1])) --e;
         if (e > s) whole = false;
-        arg.append(s, e);
+        if (bracket) {
+            arg.assign(bracket, bracket_len);
+            arg.append(s, e);
+        } else {
+            arg.assign(s, e);
+        }
         bracketed = whole;
         if (*p != ',') break;
         ++p;
     }
+    out.resize(n);
+    at = p;
     return ok;
 }
 
@@ -442,8 +480,9 @@ void finish_reading() {
     case BodyKind::irp:
     case BodyKind::irpc: {
         Expansion& e = next_record();
+        e.values.clear();
         e.items.swap(reading.items);
-        expand(e, std::move(reading.body), reading.rounds, reading.call_seq, reading.start);
+        expand(e, std::move(reading.body), reading.rounds, reading.call_seq, &reading.start);
         break;
     }
     case BodyKind::skip: break;
@@ -553,12 +592,23 @@ bool macro_takes_line() {
 
 bool call_macro(const char* name) {
     if (definitions.empty() || !is_symf(*name)) return false;
-    const char* after = cptr;
-    cptr = name;
-    std::string_view n = parse_sym();
+    // The name as parse_sym reads it, in upper case; the common one (no "$",
+    // not too long) read here at once.
     std::array<char, SYMBOL_MAX> key;
-    for (std::size_t i = 0; i < n.size(); ++i) key[i] = upper(n[i]);
-    auto it = definitions.find(std::string_view(key.data(), n.size()));
+    std::size_t len = 0;
+    const char* p = name;
+    while (len < SYMBOL_MAX && (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) && *p != currentpc)
+        key[len++] = upper(*p++);
+    const char* after = cptr;
+    if (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) {
+        cptr = name;
+        std::string_view n = parse_sym();
+        for (std::size_t i = 0; i < n.size(); ++i) key[i] = upper(n[i]);
+        len = n.size();
+    } else {
+        cptr = p;
+    }
+    auto it = definitions.find(std::string_view(key.data(), len));
     if (it == definitions.end()) {
         cptr = after;
         return false;
@@ -566,7 +616,7 @@ bool call_macro(const char* name) {
     const std::shared_ptr<const Body>& body = it->second;
     Expansion& e = next_record();
     bool bracketed;
-    const char* p = cptr;
+    p = cptr;
     if (!parse_args(p, e.values, bracketed)) error |= ERR_SYNTAX;
     cptr = p;
     if (e.values.size() > body->params) {
@@ -575,11 +625,11 @@ bool call_macro(const char* name) {
     }
     long seq = line_sequence();
     if (pass == 2 && !open_if_calls.empty() && open_if_calls.count(seq)) error |= ERR_MNEMONIC;
-    expand(e, body, 1, seq, origin_now(false));
+    expand(e, body, 1, seq, nullptr);
     return true;
 }
 
-bool next_expansion_line(std::string& text, LineOrigin& origin) {
+bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul) {
     if (depth == 0) return false;
     Expansion& e = expansions[depth - 1];
     const Body& b = *e.body;
@@ -593,16 +643,25 @@ bool next_expansion_line(std::string& text, LineOrigin& origin) {
     }
     if (++expanded_lines > max_lines) fatal("Macro expansion too large", "");
     const BodyLine& l = b.lines[e.next++];
-    text.clear();
-    for (std::size_t k = l.first; k < l.first + l.count; ++k) {
-        const Piece& pc = b.pieces[k];
-        std::string_view s = pc.slot == LITERAL ? std::string_view(b.text).substr(pc.at, pc.len)
-                                                : std::string_view(e.values[pc.slot]);
-        if (s.size() > max_bytes - expanded_bytes) fatal("Macro expansion too large", "");
-        expanded_bytes += s.size();
-        text.append(s);
+    const Piece* first = b.pieces.data() + l.first;
+    const Piece* last = first + l.count;
+    auto piece_text = [&](const Piece& pc) {
+        return pc.slot == LITERAL ? std::string_view(b.text.data() + pc.at, pc.len)
+                                  : std::string_view(e.values[pc.slot]);
+    };
+    std::size_t total = 0;
+    for (const Piece* pc = first; pc != last; ++pc) total += piece_text(*pc).size();
+    if (total > max_bytes - expanded_bytes) fatal("Macro expansion too large", "");
+    expanded_bytes += total;
+    text.resize(total);
+    char* out = text.data();
+    for (const Piece* pc = first; pc != last; ++pc) {
+        std::string_view t = piece_text(*pc);
+        std::memcpy(out, t.data(), t.size());
+        out += t.size();
     }
     origin = l.origin;
+    nul = l.nul;
     return true;
 }
 

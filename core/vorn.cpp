@@ -40,6 +40,9 @@ constexpr std::size_t CHUNK = 1 << 16;
 struct Source {
     SourceKind kind = SourceKind::file;
     std::string name;  // the file as opened; the name of held lines
+    // An expansion: its macro's name, kept by the macro subsystem while the
+    // expansion stands on the stack.
+    std::string_view macro;
     long lineno = 0;   // lines handed out from this source
     // A file: opened when its first line is wanted.
     std::FILE* file = nullptr;
@@ -528,10 +531,11 @@ bool getline() {
             if (!f.open) open_file(f);
             got = read_file_line(f);
         } else if (line_expanded) {
-            got = next_expansion_line(f.text, f.origin);
+            bool nul = false;
+            got = next_expansion_line(f.text, f.origin, nul);
             if (got) {
                 buf = f.text;
-                line_nul = std::memchr(buf.data(), '\0', buf.size()) != nullptr;
+                line_nul = nul;
             }
         } else {
             got = f.next < f.lines.size();
@@ -587,7 +591,7 @@ void push_expansion(std::string_view name) {
         f = std::move(spare.back());
         spare.pop_back();
     }
-    f->name.assign(name);
+    f->macro = name;
     f->lineno = 0;
     f->origin = {};
     f->done = false;
@@ -622,7 +626,7 @@ std::size_t line_depth() { return std::min(line_top, sources.size()); }
 SourceInfo source_info(std::size_t i) {
     if (i >= sources.size()) return {};
     const Source& f = *sources[i];
-    return {f.kind, f.name, f.lineno, f.origin};
+    return {f.kind, f.kind == SourceKind::expansion ? f.macro : std::string_view(f.name), f.lineno, f.origin};
 }
 
 SourcePos current_pos() {

@@ -334,7 +334,8 @@ void include_file(std::string_view written, std::string_view upper);
 std::string find_include(std::string_view written, std::string_view upper);
 void push_file(std::string name);     // push a file (opened when first read)
 void push_lines(std::string name, std::vector<std::string> lines);  // each with its line end
-void push_expansion(std::string_view name);  // lines made by next_expansion_line
+// Lines made by next_expansion_line; the name stays valid while they are read.
+void push_expansion(std::string_view name);
 void pop_source();                    // drop the source on top
 void end_sources(std::size_t from);   // sources from index `from` up end before the next line
 bool expanded_line();                 // the current line came from an expansion
@@ -589,7 +590,8 @@ bool macro_takes_line();
 // pushed; false when no macro has the name.
 bool call_macro(const char* name);
 // The next line of the innermost expansion; false at its end (it is dropped).
-bool next_expansion_line(std::string& text, LineOrigin& origin);
+// `nul` tells whether the line holds a NUL byte.
+bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul);
 bool macro_skipping();     // inside a body in a block that assembly skips
 // Bounds of the expansion of one pass (lines, characters; 0: the standard
 // ones), lower for the fuzz targets.
