@@ -261,7 +261,14 @@ SourcePos pos_of(const LineOrigin& o) { return {std::string(o.file), o.line}; }
 
 struct Expansion {
     std::shared_ptr<const Body> body;
-    std::vector<std::string> values;  // one per slot
+    // The value of each slot: a span of `text`, where the arguments stand
+    // first (up to `fixed`), then the values of the current round.
+    struct Span {
+        std::size_t at = 0, len = 0;
+    };
+    std::vector<Span> values;
+    std::string text;
+    std::size_t fixed = 0;
     std::vector<std::string> items;   // IRP, IRPC: the parameter's value in each round
     long rounds = 1, round = 0;
     std::size_t next = 0;     // next body line
@@ -293,11 +300,16 @@ std::unordered_set<long> open_if_calls, undefined_counts;
 void begin_round(Expansion& e) {
     const Body& b = *e.body;
     if (e.items.empty() && b.params == b.slots.size()) return;  // no value changes
-    if (!e.items.empty()) e.values[0] = e.items[static_cast<std::size_t>(e.round)];
+    e.text.resize(e.fixed);
+    auto set = [&e](std::size_t slot, std::string_view v) {
+        e.values[slot] = {e.text.size(), v.size()};
+        e.text.append(v);
+    };
+    if (!e.items.empty()) set(0, e.items[static_cast<std::size_t>(e.round)]);
     for (std::size_t i = b.params; i < b.slots.size(); ++i) {
         char name[24] = "??";
         std::size_t n = 2 + format_dec(name + 2, static_cast<unsigned long>(++local_count), 4);
-        e.values[i].assign(name, n);
+        set(i, std::string_view(name, n));
     }
 }
 
@@ -363,35 +375,31 @@ constexpr std::array<bool, 256> arg_stop = [] {
     return t;
 }();
 
-// The strings of `out` are used again for the arguments (it ends holding
-// them alone).
-bool parse_args(const char*& at, std::vector<std::string>& out, bool& bracketed) {
-    const char* p = at;  // in a register while the strings are written
+// Each argument goes to add(bracketed, rest): the text in its brackets,
+// if any, and the plain text after them.
+template <typename Add>
+bool parse_args(const char*& at, bool& bracketed, Add add) {
+    const char* p = at;  // in a register while the arguments are stored
     bool ok = true;
     bracketed = false;
     while (is_white(*p)) ++p;
     if (*p == '\0' || *p == comment1) {
-        out.clear();
         at = p;
         return true;
     }
-    std::size_t n = 0;
     for (;;) {
         while (*p == ' ' || *p == '\t') ++p;
-        if (n == out.size()) out.emplace_back();
-        std::string& arg = out[n++];
         bool whole = false;
-        const char* bracket = nullptr;  // the text in brackets
-        std::size_t bracket_len = 0;
+        std::string_view bracket;
         if (*p == '<') {
             whole = true;
             int depth = 1;
-            bracket = ++p;
+            const char* s = ++p;
             for (; !is_line_end(*p); ++p) {
                 if (*p == '<') ++depth;
                 if (*p == '>' && --depth == 0) break;
             }
-            bracket_len = static_cast<std::size_t>(p - bracket);
+            bracket = std::string_view(s, static_cast<std::size_t>(p - s));
             if (*p == '>')
                 ++p;
             else
@@ -407,19 +415,20 @@ bool parse_args(const char*& at, std::vector<std::string>& out, bool& bracketed)
         const char* e = p;
         while (e > s && is_white(e[-1])) --e;
         if (e > s) whole = false;
-        if (bracket) {
-            arg.assign(bracket, bracket_len);
-            arg.append(s, e);
-        } else {
-            arg.assign(s, e);
-        }
+        add(bracket, std::string_view(s, static_cast<std::size_t>(e - s)));
         bracketed = whole;
         if (*p != ',') break;
         ++p;
     }
-    out.resize(n);
     at = p;
     return ok;
+}
+
+// The arguments as a list of strings.
+bool parse_args(const char*& at, std::vector<std::string>& out, bool& bracketed) {
+    return parse_args(at, bracketed, [&out](std::string_view bracket, std::string_view rest) {
+        out.emplace_back(bracket).append(rest);
+    });
 }
 
 // Slots named at cptr: names separated by commas up to the line end or a
@@ -481,6 +490,8 @@ void finish_reading() {
     case BodyKind::irpc: {
         Expansion& e = next_record();
         e.values.clear();
+        e.text.clear();
+        e.fixed = 0;
         e.items.swap(reading.items);
         expand(e, std::move(reading.body), reading.rounds, reading.call_seq, &reading.start);
         break;
@@ -615,9 +626,16 @@ bool call_macro(const char* name) {
     }
     const std::shared_ptr<const Body>& body = it->second;
     Expansion& e = next_record();
+    e.values.clear();
+    e.text.clear();
     bool bracketed;
     p = cptr;
-    if (!parse_args(p, e.values, bracketed)) error |= ERR_SYNTAX;
+    bool args_ok = parse_args(p, bracketed, [&e](std::string_view bracket, std::string_view rest) {
+        e.values.push_back({e.text.size(), bracket.size() + rest.size()});
+        e.text.append(bracket).append(rest);
+    });
+    if (!args_ok) error |= ERR_SYNTAX;
+    e.fixed = e.text.size();
     cptr = p;
     if (e.values.size() > body->params) {
         error |= ERR_VALUE;
@@ -647,7 +665,7 @@ bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul) {
     const Piece* last = first + l.count;
     auto piece_text = [&](const Piece& pc) {
         return pc.slot == LITERAL ? std::string_view(b.text.data() + pc.at, pc.len)
-                                  : std::string_view(e.values[pc.slot]);
+                                  : std::string_view(e.text.data() + e.values[pc.slot].at, e.values[pc.slot].len);
     };
     std::size_t total = 0;
     for (const Piece* pc = first; pc != last; ++pc) total += piece_text(*pc).size();
