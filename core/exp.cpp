@@ -599,10 +599,5 @@ void define_reloc(const std::string& name, Reloc r) {
     }
 }
 
-int check_byte(int value) {
-    int v = value & MASK16;
-    if (v > 0xFF && v < 0xFF80) error |= ERR_BYTE;
-    return v & 0xFF;
-}
 
 }  // namespace vorn

@@ -483,8 +483,7 @@ void fatal(std::string_view msg, std::string_view name) {
     throw FatalExit{};
 }
 
-void advance(int n) {
-    pc += n;
+void advance_checked() {
     if (pc > PC_MASK || pc < 0) {
         pc &= PC_MASK;
         error |= ERR_RANGE;
@@ -517,8 +516,11 @@ int run(int argc, const char* const* argv) {
 
 // ---- Source reader ----
 
-bool getline() {
-    unpatch();
+namespace {
+
+// getline() past its common case: every kind of source, the ends of files
+// and sources, lines across chunks and lines with a CR.
+bool next_line() {
     while (!sources.empty()) {
         Source& f = *sources.back();
         if (f.done) {
@@ -564,6 +566,29 @@ bool getline() {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool getline() {
+    unpatch();
+    // The common line: the next of an open file, whole in its chunk, which
+    // holds no CR.
+    if (!sources.empty()) {
+        Source& f = *sources.back();
+        if (f.kind == SourceKind::file && f.open && !f.done && !f.has_cr && f.pos < f.end) {
+            const char* start = f.chunk.data() + f.pos;
+            if (const void* nl = std::memchr(start, '\n', f.end - f.pos)) {
+                line_expanded = false;
+                take(f, static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1);
+                ++f.lineno;
+                cptr = buf.data();
+                line_top = sources.size();
+                return true;
+            }
+        }
+    }
+    return next_line();
 }
 
 void push_file(std::string name) {

@@ -300,7 +300,11 @@ int run(int argc, const char* const* argv);
 
 // Moves the location counter forward by n (modulo 2^24; passing the limit
 // sets Address out of range).
-void advance(int n);
+void advance_checked();  // the location counter left 0000-FFFFH: its checks
+inline void advance(int n) {
+    pc += n;
+    if (static_cast<unsigned>(pc) > static_cast<unsigned>(ADDRESS_MAX)) advance_checked();
+}
 
 // ---- Source reader and scanner (vorn.cpp) ----
 extern std::string_view buf;  // the current line with its line end, NUL behind it
@@ -441,6 +445,9 @@ struct Reloc {
     RelPart part = RelPart::word;
     std::uint16_t target = 0;  // segment number, or the external's 0-based index
     bool adjusted = false;     // a byte with a number added: it may pass FFH
+    // Always 0: a field (value and relocation) fills eight bytes without
+    // padding, so that clearing one is a single store.
+    std::uint8_t spare = 0;
     constexpr bool linked() const { return kind == RelKind::seg || kind == RelKind::ext; }
     constexpr bool operator==(const Reloc&) const = default;
     // The relocation in one word, 0 when absolute: passed in a register.
@@ -479,6 +486,7 @@ struct Field {
     constexpr Field(int v, Reloc r) : value(static_cast<std::uint16_t>(v)), reloc(r) {}
     constexpr operator std::uint16_t() const { return value; }
 };
+static_assert(sizeof(Field) == 8, "a field fills eight bytes");
 
 // ---- Expression evaluator (exp.cpp) ----
 extern std::string undefined_name;  // the first undefined name of the line
@@ -491,7 +499,7 @@ int expression_after(int left);
 extern bool expr_forward;
 // Byte operand range: 0000-00FF and FF80-FFFF fit, anything else sets
 // Byte overflow error. Returns the low 8 bits.
-int check_byte(int value);
+inline int check_byte(int value);  // (defined with the statement record)
 
 // What a statement makes of the value that expression() returned last.
 // Each takes that value (or one computed from it) and marks its relocation
@@ -525,6 +533,12 @@ extern int strptr;
 extern std::array<Field, DW_MAX> dwlist;
 extern int dwptr;
 extern int error;
+
+inline int check_byte(int value) {
+    int v = value & 0xFFFF;
+    if (v > 0xFF && v < 0xFF80) error |= ERR_BYTE;
+    return v & 0xFF;
+}
 extern int rflag;
 extern int opflag;
 extern std::vector<std::uint8_t> file_bytes;  // INCBIN's bytes
