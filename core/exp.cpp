@@ -124,29 +124,53 @@ int number() {
     }
 }
 
+// The paths of terminal() that are rare, out of its line so that the
+// common ones keep few registers.
+[[gnu::noinline]] void note_undefined(std::string_view name) {
+    if (undefined_name.empty()) undefined_name = name;
+}
+
+// A name that the table does not hold.
+[[gnu::noinline]] Val unknown_name(std::string_view name, std::uint32_t hash) {
+    if (Symbol* s = enter_sym(name, hash)) {
+        s->flag |= SYM_REFER | SYM_UNDEF;
+    } else {
+        error |= ERR_UNDEFINED;  // pass 2: a name pass 1 never met
+        note_undefined(name);
+    }
+    expr_forward = true;
+    return {MASK16};
+}
+
+[[gnu::noinline]] Val relocatable_symbol(const Symbol& s) { return linked_symbol(s); }
+
+// The evaluator comes in two forms: with relocations (Rel, the relocatable
+// form) and without, where every value is absolute and none is kept.
+
+// The value of a name just read.
+template <bool Rel>
+Val name_value(std::string_view name, std::uint32_t hash) {
+    Symbol* s = find_sym(name, hash);
+    if (!s) return unknown_name(name, hash);
+    std::uint32_t flag = s->flag | SYM_REFER;
+    s->flag = flag;
+    if ((flag & SYM_UNDEF) || s->defline > line_sequence()) expr_forward = true;
+    rflag |= static_cast<int>(flag & RFLAG_MASK);
+    if (flag & SYM_UNDEF) note_undefined(s->name);
+    if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
+    if constexpr (Rel) return relocatable_symbol(*s);
+    return {s->addr & MASK16};
+}
+
+template <bool Rel>
 Val terminal() {
     whitespace();
     int c = static_cast<unsigned char>(*cptr);
     if (c == '(') return {0};
     if (is_symf(c)) {
-        std::string_view name = parse_sym();
-        if (Symbol* s = find_sym(name)) {
-            s->flag |= SYM_REFER;
-            if ((s->flag & SYM_UNDEF) || s->defline > line_sequence()) expr_forward = true;
-            rflag |= static_cast<int>(s->flag & RFLAG_MASK);
-            if ((s->flag & SYM_UNDEF) && undefined_name.empty()) undefined_name = s->name;
-            if (rflag & SYM_UNDEF) error |= ERR_UNDEFINED;
-            if (outflag == OUT_REL) return linked_symbol(*s);
-            return {s->addr & MASK16};
-        }
-        if (Symbol* s = enter_sym(name)) {
-            s->flag |= SYM_REFER | SYM_UNDEF;
-        } else {
-            error |= ERR_UNDEFINED;  // pass 2: a name pass 1 never met
-            if (undefined_name.empty()) undefined_name = name;
-        }
-        expr_forward = true;
-        return {MASK16};
+        std::uint32_t hash;
+        std::string_view name = parse_sym(hash);
+        return name_value<Rel>(name, hash);
     }
     if (is_digit(c)) {
         // Plain decimal digits before a delimiter: the number's last
@@ -164,7 +188,7 @@ Val terminal() {
     if (c == currentpc) {
         ++cptr;
         rflag |= SYM_RELOC;
-        if (outflag == OUT_REL)
+        if constexpr (Rel)
             return {pc & MASK16, pack({RelKind::seg, RelPart::word, static_cast<std::uint16_t>(segment())})};
         return {pc & MASK16};
     }
@@ -183,6 +207,7 @@ Val terminal() {
     return {0};
 }
 
+template <bool Rel>
 Val nested_expression();
 
 // Levels of the binary operators, loosest first. Level 3 is that of the
@@ -198,7 +223,7 @@ struct BinOp {
 };
 
 // The binary operator at cptr, if any.
-BinOp binop_at() {
+[[gnu::always_inline]] inline BinOp binop_at() {
     switch (*cptr) {
     case '|': return {Op::bor, L_OR, 1};
     case 'O':
@@ -262,7 +287,7 @@ BinOp binop_at() {
     return {};
 }
 
-int apply(Op op, int v, int r) {
+[[gnu::always_inline]] inline int apply(Op op, int v, int r) {
     auto truth = [](bool t) { return t ? MASK16 : 0; };
     switch (op) {
     case Op::bor: return v | r;
@@ -324,12 +349,13 @@ Reloc part_of(const Reloc& r, RelPart part, int v) {
     return byte_of(r, part);
 }
 
-// A terminal, or a parenthesised expression in its place.
-Val primary() {
-    Val v = terminal();
+// A terminal, or a parenthesised expression in its place: what follows the
+// terminal v.
+template <bool Rel>
+Val primary_after(Val v) {
     if (*cptr == '(') {
         ++cptr;
-        v = nested_expression();
+        v = nested_expression<Rel>();
         if (*cptr == ')')
             ++cptr;
         else
@@ -339,31 +365,46 @@ Val primary() {
     return v;
 }
 
-// The operators of `level` and tighter, left to right within a level. A
-// prefix operator stands at the operand's first character (no white space
-// is passed before it) and applies to all that follows at the comparison
-// level and tighter.
-Val binary(int level) {
-    Val v;
-    if (level <= L_PREFIX && (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot()))) {
-        cptr += *cptr == '~' ? 1 : 3;
-        v = binary(L_CMP);
-        v = {~v.v & MASK16, v.r ? pack(unary(unpack(v.r))) : 0};
-    } else if (level <= L_PREFIX && *cptr == '-') {
-        ++cptr;
-        v = binary(L_CMP);
-        v = {-v.v & MASK16, v.r ? pack(unary(unpack(v.r))) : 0};
-    } else {
-        v = primary();
-    }
+template <bool Rel>
+Val primary() {
+    return primary_after<Rel>(terminal<Rel>());
+}
+
+template <bool Rel>
+Val binary(int level);
+
+// The operators of `level` and tighter after their first operand v.
+template <bool Rel>
+Val binary_after(Val v, int level) {
     for (;;) {
         BinOp b = binop_at();
         if (b.op == Op::none || b.level < level) return v;
         cptr += b.len;
-        Val r = binary(b.level + 1);
-        if (v.r | r.r) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
+        Val r = binary<Rel>(b.level + 1);
+        if (Rel && (v.r | r.r)) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
         v.v = apply(b.op, v.v, r.v);
     }
+}
+
+// The operators of `level` and tighter, left to right within a level. A
+// prefix operator stands at the operand's first character (no white space
+// is passed before it) and applies to all that follows at the comparison
+// level and tighter.
+template <bool Rel>
+Val binary(int level) {
+    Val v;
+    if (level <= L_PREFIX && (*cptr == '~' || ((*cptr == 'N' || *cptr == 'n') && isnot()))) {
+        cptr += *cptr == '~' ? 1 : 3;
+        v = binary<Rel>(L_CMP);
+        v = {~v.v & MASK16, Rel && v.r ? pack(unary(unpack(v.r))) : 0};
+    } else if (level <= L_PREFIX && *cptr == '-') {
+        ++cptr;
+        v = binary<Rel>(L_CMP);
+        v = {-v.v & MASK16, Rel && v.r ? pack(unary(unpack(v.r))) : 0};
+    } else {
+        v = primary<Rel>();
+    }
+    return binary_after<Rel>(v, level);
 }
 
 // True when only white space stands between p and the end of an operand:
@@ -373,28 +414,43 @@ bool operand_ends(const char* p) {
     return *p == '\0' || *p == ',' || *p == comment1 || *p == ')';
 }
 
-// The common operand that is a single terminal, evaluated without the
-// descent through the levels; false (and nothing changed) for any other.
-bool lone_terminal(Val& v) {
+// An expression whose first character starts a terminal (a name other
+// than a prefix operator, a number, "$", a character constant): that
+// terminal is read first, and a lone one (the common operand) needs no
+// descent through the levels. False, and nothing read, for any other.
+template <bool Rel>
+bool terminal_first(Val& v) {
     char c = *cptr;
     if (is_symf(static_cast<unsigned char>(c))) {
-        if (isnot() || ishigh() || islow()) return false;  // prefix operators
-        const char* p = cptr;
-        while (is_sym(static_cast<unsigned char>(*p))) ++p;
-        if (!operand_ends(p)) return false;
-        v = terminal();
+        switch (c & ~0x20) {  // upper case of a letter
+        case 'N':
+        case 'H':
+        case 'L':
+            if (isnot() || ishigh() || islow()) return false;  // prefix operators
+            break;
+        default:
+            break;
+        }
+        std::uint32_t hash;
+        std::string_view name = parse_sym(hash);
+        v = name_value<Rel>(name, hash);
+    } else if (is_digit(c) || c == currentpc || c == '\'') {
+        v = terminal<Rel>();
+    } else {
+        return false;
+    }
+    if (operand_ends(cptr)) {
+        whitespace();
         return true;
     }
-    if (is_digit(c) || c == currentpc || c == '\'') {
-        const char* start = cptr;
-        int saved_error = error, saved_rflag = rflag;
-        v = terminal();
-        if (operand_ends(cptr)) return true;
-        cptr = start, error = saved_error, rflag = saved_rflag;
-    }
-    return false;
+    // The rest of the lowest level, after its first operand.
+    v = binary_after<Rel>(primary_after<Rel>(v), L_OR);
+    whitespace();
+    if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;
+    return true;
 }
 
+template <bool Rel>
 Val value_expression() {
     whitespace();
     if (*cptr == '\0' || *cptr == comment1) {
@@ -403,33 +459,31 @@ Val value_expression() {
     }
     Val v;
     char c = *cptr;
-    if (lone_terminal(v)) {
-        whitespace();
-        return v;
-    }
+    if (terminal_first<Rel>(v)) return v;
     if ((c == 'H' || c == 'h') && ishigh()) {
         cptr += 4;
-        v = binary(L_OR);
-        v = {(v.v >> 8) & 0xFF, v.r ? pack(part_of(unpack(v.r), RelPart::high, v.v)) : 0};
+        v = binary<Rel>(L_OR);
+        v = {(v.v >> 8) & 0xFF, Rel && v.r ? pack(part_of(unpack(v.r), RelPart::high, v.v)) : 0};
     } else if ((c == 'L' || c == 'l') && islow()) {
         cptr += 3;
-        v = binary(L_OR);
-        v = {v.v & 0xFF, v.r ? pack(part_of(unpack(v.r), RelPart::low, v.v)) : 0};
+        v = binary<Rel>(L_OR);
+        v = {v.v & 0xFF, Rel && v.r ? pack(part_of(unpack(v.r), RelPart::low, v.v)) : 0};
     } else {
-        v = binary(L_OR);
+        v = binary<Rel>(L_OR);
     }
     whitespace();
     if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;
     return v;
 }
 
+template <bool Rel>
 Val nested_expression() {
     if (depth >= MAX_NESTING) {
         error |= ERR_VALUE;
         return {0};
     }
     ++depth;
-    Val v = value_expression();
+    Val v = value_expression<Rel>();
     --depth;
     return v;
 }
@@ -445,29 +499,41 @@ bool in_current_segment(const Reloc& r) {
     return r.kind == RelKind::seg && r.part == RelPart::word && r.target == segment();
 }
 
-}  // namespace
-
-int expression() {
-    Val v = value_expression();
+// After an expression of the relocatable form: the value's relocation is
+// the last one.
+void keep_reloc(std::uint32_t r) {
     if (pending) lost = true;
-    last = v.r;
-    pending = unpack(v.r).linked();
-    return v.v;
+    last = r;
+    pending = unpack(r).linked();
 }
 
-int expression_after(int left) {
-    Val v{left & MASK16};
+// The binary operators at cptr and their operands, after the value v.
+template <bool Rel>
+Val operators_after(Val v) {
     for (BinOp b; (b = binop_at()).op != Op::none;) {
         cptr += b.len;
-        Val r = binary(b.level + 1);
-        if (v.r | r.r) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
+        Val r = binary<Rel>(b.level + 1);
+        if (Rel && (v.r | r.r)) v.r = pack(combine(b.op, unpack(v.r), unpack(r.r)));
         v.v = apply(b.op, v.v, r.v);
     }
     whitespace();
     if (is_alnum(static_cast<unsigned char>(*cptr))) error |= ERR_SYNTAX;
-    if (pending) lost = true;
-    last = v.r;
-    pending = unpack(v.r).linked();
+    return v;
+}
+
+}  // namespace
+
+int expression() {
+    if (outflag != OUT_REL) return value_expression<false>().v;
+    Val v = value_expression<true>();
+    keep_reloc(v.r);
+    return v.v;
+}
+
+int expression_after(int left) {
+    if (outflag != OUT_REL) return operators_after<false>({left & MASK16}).v;
+    Val v = operators_after<true>({left & MASK16});
+    keep_reloc(v.r);
     return v.v;
 }
 
@@ -533,10 +599,5 @@ void define_reloc(const std::string& name, Reloc r) {
     }
 }
 
-int check_byte(int value) {
-    int v = value & MASK16;
-    if (v > 0xFF && v < 0xFF80) error |= ERR_BYTE;
-    return v & 0xFF;
-}
 
 }  // namespace vorn

@@ -55,6 +55,7 @@ static_assert([] {
 }(), "every message has the lead and a line end");
 
 char error_letter() {
+    if (error == 0) return ' ';
     for (const auto& k : error_kinds)
         if (error & k.bit) return k.letter;
     return ' ';
@@ -65,31 +66,63 @@ void page_header(Stream& s) {
     s.put(" Line  Addr Object Code\tSource Code\n\n");
 }
 
+// The most characters a field of a listing layout (see statement_formats)
+// writes: a number is a blank and at most HEX_MAX digits.
+constexpr std::size_t HEX_MAX = 16;  // format_hex writes no more
+constexpr std::size_t DEC_MAX = 20;  // nor format_dec
+constexpr std::size_t field_room(char c) {
+    switch (c) {
+    case 'a':
+    case 'o':
+    case 'p':
+    case 'q':
+    case 'b':
+    case 'c':
+    case 'w': return 1 + HEX_MAX;
+    case 'W': return HEX_MAX;
+    case 'd': return 4 * (HEX_MAX + 1);
+    case 'e': return 2 * (HEX_MAX + 1);
+    default: return 1;
+    }
+}
+
+// The longest row: the error letter, the line number and the expansion
+// mark before the widest layout.
+constexpr std::size_t COLUMNS_MAX = [] {
+    std::size_t most = 0;
+    for (const StatementFormat& f : statement_formats) {
+        std::size_t n = 1 + DEC_MAX + 1;
+        for (char c : f.layout) n += field_room(c);
+        most = n > most ? n : most;
+    }
+    return most;
+}();
+
 // A listing line's columns before the source text, put together in place
-// and written in one piece.
+// and written in one piece. The buffer holds the longest row, so no write
+// needs a check.
 class Columns {
 public:
-    void put(char c) {
-        if (n_ < b_.size()) b_[n_++] = c;
-    }
+    Columns() = default;
+    Columns(const Columns&) = delete;
+    Columns& operator=(const Columns&) = delete;
+    void put(char c) { *p_++ = c; }
     void put(std::string_view s) {
         for (char c : s) put(c);
     }
-    void hex(std::uint32_t v, int width) {
-        if (b_.size() - n_ >= 16) n_ += format_hex(b_.data() + n_, v, width);
-    }
+    void hex(std::uint32_t v, int width) { p_ += format_hex(p_, v, width); }
     void dec0(long v, int width) {
-        if (b_.size() - n_ >= 20 && v >= 0 && width <= 20) n_ += format_dec(b_.data() + n_, static_cast<unsigned long>(v), width);
+        if (v >= 0 && width <= static_cast<int>(DEC_MAX)) p_ += format_dec(p_, static_cast<unsigned long>(v), width);
     }
-    std::string_view view() const { return {b_.data(), n_}; }
-    std::size_t size() const { return n_; }
+    std::string_view view() const { return {b_.data(), size()}; }
+    std::size_t size() const { return static_cast<std::size_t>(p_ - b_.data()); }
     void set(std::size_t i, char c) {
-        if (i < n_) b_[i] = c;
+        if (i < size()) b_[i] = c;
     }
 
 private:
-    std::array<char, 128> b_;  // the longest row is some 40 characters
-    std::size_t n_ = 0;
+    std::array<char, COLUMNS_MAX> b_;
+    char* p_ = b_.data();
 };
 
 // One field of a listing layout (see statement_formats).
@@ -140,37 +173,63 @@ void put_field(Columns& s) {
     }
 }
 
-// One field of an emission (see statement_formats).
-template <char C>
+// The bytes, words and fixups of one object form.
+template <int Form>
+void byte_out(int b) {
+    if constexpr (Form == OUT_BIN)
+        b_bytout(b & 0xFF);
+    else if constexpr (Form == OUT_REL)
+        r_bytout(b & 0xFF);
+    else
+        h_bytout(b & 0xFF);
+}
+
+template <int Form>
+void word_out(int w) {
+    if constexpr (Form == OUT_BIN)
+        b_wrdout(w & 0xFFFF);
+    else if constexpr (Form == OUT_REL)
+        r_wrdout(w & 0xFFFF);
+    else
+        h_wrdout(w & 0xFFFF);
+}
+
+template <int Form>
+void fix_out(const Reloc& r) {
+    if constexpr (Form == OUT_REL) r_fixout(r);
+}
+
+// One field of an emission (see statement_formats) in an object form.
+template <char C, int Form>
 void emit_field() {
     if constexpr (C == 'o') {
-        bytout(opcode);
+        byte_out<Form>(opcode);
     } else if constexpr (C == 'p') {
-        bytout(prebyte);
+        byte_out<Form>(prebyte);
     } else if constexpr (C == 'q') {
-        bytout(prebyte1);
+        byte_out<Form>(prebyte1);
     } else if constexpr (C == 'b') {
-        fixout(byte.reloc), bytout(byte);
+        fix_out<Form>(byte.reloc), byte_out<Form>(byte);
     } else if constexpr (C == 'c') {
-        fixout(byte1.reloc), bytout(byte1);
+        fix_out<Form>(byte1.reloc), byte_out<Form>(byte1);
     } else if constexpr (C == 'w') {
-        fixout(word.reloc), wrdout(word);
+        fix_out<Form>(word.reloc), word_out<Form>(word);
     } else if constexpr (C == 'h') {
-        fixout(high_byte_of(word.reloc)), bytout(word >> 8);
-        fixout(low_byte_of(word.reloc)), bytout(word);
+        fix_out<Form>(high_byte_of(word.reloc)), byte_out<Form>(word >> 8);
+        fix_out<Form>(low_byte_of(word.reloc)), byte_out<Form>(word);
     } else if constexpr (C == '|') {
         brkout();
     } else if constexpr (C == 'i') {
-        for (std::uint8_t b : file_bytes) bytout(b);
+        for (std::uint8_t b : file_bytes) byte_out<Form>(b);
     } else if constexpr (C == 'd') {
         for (int i = 0; i < strptr; ++i) {
             const Field& f = string[static_cast<std::size_t>(i)];
-            fixout(f.reloc), bytout(f);
+            fix_out<Form>(f.reloc), byte_out<Form>(f);
         }
     } else if constexpr (C == 'e') {
         for (int i = 0; i < dwptr; ++i) {
             const Field& f = dwlist[static_cast<std::size_t>(i)];
-            fixout(f.reloc), wrdout(f);
+            fix_out<Form>(f.reloc), word_out<Form>(f);
         }
     }
 }
@@ -183,24 +242,29 @@ void put_columns(Columns& s) {
     }(std::make_index_sequence<statement_formats[Row].layout.size()>{});
 }
 
-template <std::size_t Row>
+template <std::size_t Row, int Form>
 void emit_row() {
     []<std::size_t... K>(std::index_sequence<K...>) {
-        (emit_field<statement_formats[Row].bytes[K]>(), ...);
+        (emit_field<statement_formats[Row].bytes[K], Form>(), ...);
     }(std::make_index_sequence<statement_formats[Row].bytes.size()>{});
 }
 
+// A row's code: its columns, and its emission in each object form (by
+// OUT_HEX, OUT_BIN, OUT_REL).
 struct RowCode {
     void (*columns)(Columns&);
-    void (*emit)();
+    std::array<void (*)(), 3> emit;
 };
+static_assert(OUT_HEX == 0 && OUT_BIN == 1 && OUT_REL == 2);
 
 constexpr auto row_code = []<std::size_t... R>(std::index_sequence<R...>) {
-    return std::array<RowCode, sizeof...(R)>{{{put_columns<R>, emit_row<R>}...}};
+    return std::array<RowCode, sizeof...(R)>{
+        {{put_columns<R>, {emit_row<R, OUT_HEX>, emit_row<R, OUT_BIN>, emit_row<R, OUT_REL>}}...}};
 }(std::make_index_sequence<statement_formats.size()>{});
 
-// Prints the listing line of the current statement.
-void print_line(Stream& out, char letter, std::string_view text) {
+// Prints the listing line of the current statement. (Out of line: the
+// statements of pass 1 and of runs without a listing need none.)
+[[gnu::noinline]] void print_line(Stream& out, char letter, std::string_view text) {
     int row = format_index(operand_type);
     if (row < 0 || !statement_formats[static_cast<std::size_t>(row)].listed) return;
     Columns s;
@@ -226,7 +290,10 @@ void print_line(Stream& out, char letter, std::string_view text) {
 // Hands the statement's bytes to the object output.
 void emit() {
     int row = format_index(operand_type);
-    if (row >= 0) row_code[static_cast<std::size_t>(row)].emit();
+    // Any other value of outflag writes HEX, as the dispatcher does.
+    auto form = static_cast<std::size_t>(outflag);
+    if (form > OUT_REL) form = OUT_HEX;
+    if (row >= 0) row_code[static_cast<std::size_t>(row)].emit[form]();
 }
 
 }  // namespace
@@ -283,10 +350,12 @@ std::string_view error_text(int bit) {
 void list(std::string_view text, Stream* s) {
     bool console = s == &con_err;
     bool printing = s != nullptr && pass == 2;
-    if (!console) settle_statement();
+    if (!console && outflag == OUT_REL) settle_statement();
     if (printing && !console && linemax != 0 && line > linemax) page_header(*s);
     if (printing) print_line(*s, error_letter(), text);
-    if (!console) emit();
+    // Pass 1 emits for the relocatable form alone, which measures its
+    // segments; the other writers start anew at pass 2.
+    if (!console && (pass == 2 || outflag == OUT_REL)) emit();
     if (printing && !console) {
         int row = format_index(operand_type);
         if (row >= 0 && statement_formats[static_cast<std::size_t>(row)].listed) ++line;

@@ -104,9 +104,14 @@ std::string symbol_name(std::string_view text) {
 
 // ---- Bodies and definitions ----
 
+// Names are short: FNV-1a hashes them in a few steps a character.
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+        std::uint32_t h = 2166136261u;
+        for (unsigned char c : s) h = (h ^ c) * 16777619u;
+        return h;
+    }
 };
 
 // A body line is a run of pieces: stored text, or the value of a slot (a
@@ -119,6 +124,9 @@ struct Piece {
 struct BodyLine {
     std::size_t first = 0, count = 0;  // its pieces
     LineOrigin origin;
+    // Its text holds a NUL byte. (No value holds one: arguments, items and
+    // LOCAL names all end before a NUL.)
+    bool nul = false;
 };
 struct Body {
     std::string name;                // the macro as defined; REPT, IRP, IRPC
@@ -166,6 +174,7 @@ void add_line(Body& b, std::string_view line, LineOrigin origin) {
     BodyLine bl;
     bl.first = b.pieces.size();
     bl.origin = origin;
+    bl.nul = std::memchr(line.data(), '\0', line.size()) != nullptr;
     const char* s = line.data();
     const char* end = s + line.size();
     const char* lit = s;  // start of the text not yet stored
@@ -231,11 +240,11 @@ std::string_view keep_file(std::string_view name) {
     return last_file;
 }
 
-// Where the current line was written: the definition line of an expanded
-// line (with `definition`), else the file nearest the top of the reader's
-// stack and its line.
-LineOrigin origin_now(bool definition) {
-    for (std::size_t i = source_depth(); i-- > 0;) {
+// Where the line read last from the sources below `top` on the reader's
+// stack was written: the definition line of an expanded line (with
+// `definition`), else the file nearest the top and its line.
+LineOrigin origin_below(std::size_t top, bool definition) {
+    for (std::size_t i = top; i-- > 0;) {
         SourceInfo s = source_info(i);
         if (definition && s.kind == SourceKind::expansion) return s.origin;
         if (s.kind == SourceKind::file) return {keep_file(s.name), s.line};
@@ -243,13 +252,23 @@ LineOrigin origin_now(bool definition) {
     return {};
 }
 
+// The same for the current line.
+LineOrigin origin_now(bool definition) { return origin_below(source_depth(), definition); }
+
 SourcePos pos_of(const LineOrigin& o) { return {std::string(o.file), o.line}; }
 
 // ---- Expansions ----
 
 struct Expansion {
     std::shared_ptr<const Body> body;
-    std::vector<std::string> values;  // one per slot
+    // The value of each slot: a span of `text`, where the arguments stand
+    // first (up to `fixed`), then the values of the current round.
+    struct Span {
+        std::size_t at = 0, len = 0;
+    };
+    std::vector<Span> values;
+    std::string text;
+    std::size_t fixed = 0;
     std::vector<std::string> items;   // IRP, IRPC: the parameter's value in each round
     long rounds = 1, round = 0;
     std::size_t next = 0;     // next body line
@@ -257,6 +276,9 @@ struct Expansion {
     int skip = 0;             // bodies open in a skipped block when it began
     std::size_t source = 0;   // its source on the reader's stack
     long call_seq = 0;        // the line that called it
+    // Where the call was written; for a macro call it is found when needed:
+    // the calling line, whose sources stay below the expansion's as it is read.
+    bool call_known = false;
     LineOrigin call;
 };
 // The stack of expansions: the first `depth` records; the others are kept
@@ -277,25 +299,34 @@ std::unordered_set<long> open_if_calls, undefined_counts;
 
 void begin_round(Expansion& e) {
     const Body& b = *e.body;
-    if (!e.items.empty()) e.values[0] = e.items[static_cast<std::size_t>(e.round)];
+    if (e.items.empty() && b.params == b.slots.size()) return;  // no value changes
+    e.text.resize(e.fixed);
+    auto set = [&e](std::size_t slot, std::string_view v) {
+        e.values[slot] = {e.text.size(), v.size()};
+        e.text.append(v);
+    };
+    if (!e.items.empty()) set(0, e.items[static_cast<std::size_t>(e.round)]);
     for (std::size_t i = b.params; i < b.slots.size(); ++i) {
         char name[24] = "??";
         std::size_t n = 2 + format_dec(name + 2, static_cast<unsigned long>(++local_count), 4);
-        e.values[i].assign(name, n);
+        set(i, std::string_view(name, n));
     }
 }
 
-// The record the next expansion fills (its values empty).
+// The record the next expansion fills (its values as the last one left
+// them, its items empty).
 Expansion& next_record() {
     if (depth == expansions.size()) expansions.emplace_back();
     Expansion& e = expansions[depth];
-    e.values.clear();
     e.items.clear();
     return e;
 }
 
-// Starts the expansion that `e`, the next record, holds.
-void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long call_seq, const LineOrigin& call) {
+// Starts the expansion that `e`, the next record, holds; `call` is where it
+// was called, nullptr for the current line. The body stays with the record
+// until the record is used again: the reader's source of the expansion
+// names it until the next line is read.
+void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long call_seq, const LineOrigin* call) {
     if (rounds <= 0 || body->lines.empty()) return;
     if (depth == MAX_NESTING) fatal("Macros nested too deeply", "");
     e.values.resize(body->slots.size());
@@ -306,7 +337,8 @@ void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long ca
     e.ifdepth = ifdepth;
     e.skip = skip_depth;
     e.call_seq = call_seq;
-    e.call = call;
+    e.call_known = call != nullptr;
+    if (call) e.call = *call;
     begin_round(e);
     e.source = source_depth();
     ++depth;
@@ -322,11 +354,11 @@ void end_expansion(bool early) {
             if (pass == 1)
                 open_if_calls.insert(e.call_seq);
             else if (!open_if_calls.count(e.call_seq))
-                run_error("Missing ENDIF in expansion of " + e.body->name, pos_of(e.call));
+                run_error("Missing ENDIF in expansion of " + e.body->name,
+                          pos_of(e.call_known ? e.call : origin_below(e.source, false)));
         }
     }
     skip_depth = e.skip;
-    e.body.reset();
     --depth;
 }
 
@@ -343,15 +375,22 @@ constexpr std::array<bool, 256> arg_stop = [] {
     return t;
 }();
 
-bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) {
+// Each argument goes to add(bracketed, rest): the text in its brackets,
+// if any, and the plain text after them.
+template <typename Add>
+bool parse_args(const char*& at, bool& bracketed, Add add) {
+    const char* p = at;  // in a register while the arguments are stored
     bool ok = true;
     bracketed = false;
     while (is_white(*p)) ++p;
-    if (*p == '\0' || *p == comment1) return true;
+    if (*p == '\0' || *p == comment1) {
+        at = p;
+        return true;
+    }
     for (;;) {
         while (*p == ' ' || *p == '\t') ++p;
-        std::string& arg = out.emplace_back();
         bool whole = false;
+        std::string_view bracket;
         if (*p == '<') {
             whole = true;
             int depth = 1;
@@ -360,7 +399,7 @@ bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) 
                 if (*p == '<') ++depth;
                 if (*p == '>' && --depth == 0) break;
             }
-            arg.assign(s, p);
+            bracket = std::string_view(s, static_cast<std::size_t>(p - s));
             if (*p == '>')
                 ++p;
             else
@@ -376,12 +415,20 @@ bool parse_args(const char*& p, std::vector<std::string>& out, bool& bracketed) 
         const char* e = p;
         while (e > s && is_white(e[-1])) --e;
         if (e > s) whole = false;
-        arg.append(s, e);
+        add(bracket, std::string_view(s, static_cast<std::size_t>(e - s)));
         bracketed = whole;
         if (*p != ',') break;
         ++p;
     }
+    at = p;
     return ok;
+}
+
+// The arguments as a list of strings.
+bool parse_args(const char*& at, std::vector<std::string>& out, bool& bracketed) {
+    return parse_args(at, bracketed, [&out](std::string_view bracket, std::string_view rest) {
+        out.emplace_back(bracket).append(rest);
+    });
 }
 
 // Slots named at cptr: names separated by commas up to the line end or a
@@ -411,7 +458,6 @@ bool add_names(Body& b) {
 enum class BodyKind { macro, rept, irp, irpc, skip };
 
 struct Reading {
-    bool active = false;
     BodyKind kind = BodyKind::skip;
     int depth = 0;       // bodies open, this one included
     bool head = true;    // LOCAL lines may still come
@@ -427,7 +473,7 @@ Reading reading;
 
 void start_reading(BodyKind kind, std::shared_ptr<Body> body) {
     reading = Reading{};
-    reading.active = true;
+    macro_body_open = true;
     reading.kind = kind;
     reading.depth = 1;
     reading.body = std::move(body);
@@ -436,15 +482,18 @@ void start_reading(BodyKind kind, std::shared_ptr<Body> body) {
 }
 
 void finish_reading() {
-    reading.active = false;
+    macro_body_open = false;
     switch (reading.kind) {
     case BodyKind::macro: definitions[reading.key] = std::move(reading.body); break;
     case BodyKind::rept:
     case BodyKind::irp:
     case BodyKind::irpc: {
         Expansion& e = next_record();
+        e.values.clear();
+        e.text.clear();
+        e.fixed = 0;
         e.items.swap(reading.items);
-        expand(e, std::move(reading.body), reading.rounds, reading.call_seq, reading.start);
+        expand(e, std::move(reading.body), reading.rounds, reading.call_seq, &reading.start);
         break;
     }
     case BodyKind::skip: break;
@@ -454,7 +503,7 @@ void finish_reading() {
 
 // A body line: counted for nesting, stored (LOCAL lines at its head give
 // names), listed as text.
-void read_body_line() {
+[[gnu::noinline]] void read_body_line() {
     Fields f = fields_of(buf.data(), true);
     if (opens_body(f.word)) {
         ++reading.depth;
@@ -486,7 +535,7 @@ bool name_taken(const std::string& key) {
 }
 
 // NAME MACRO params: the definition's body follows.
-void define() {
+[[gnu::noinline]] void define() {
     cptr = buf.data();
     std::string name(parse_sym());
     std::string key = name;
@@ -532,12 +581,21 @@ bool repeat_param(Body& b) {
 
 }  // namespace
 
+bool macro_body_open;
+
 bool macro_takes_line() {
-    if (reading.active) {
+    if (macro_body_open) {
         read_body_line();
         return true;
     }
     if (!condflag || !is_symf(buf.empty() ? 0 : buf.front())) return false;
+    // Only MACRO (or .MACRO) opens a definition here: a line whose
+    // statement word starts otherwise needs no closer look.
+    const char* p = buf.data();
+    while (is_sym(*p)) ++p;
+    if (*p == ':') ++p;
+    while (is_white(*p)) ++p;
+    if (*p != 'M' && *p != 'm' && *p != '.') return false;
     if (fields_of(buf.data(), false).word != Word::macro) return false;
     define();
     return true;
@@ -545,21 +603,39 @@ bool macro_takes_line() {
 
 bool call_macro(const char* name) {
     if (definitions.empty() || !is_symf(*name)) return false;
-    const char* after = cptr;
-    cptr = name;
-    std::string_view n = parse_sym();
+    // The name as parse_sym reads it, in upper case; the common one (no "$",
+    // not too long) read here at once.
     std::array<char, SYMBOL_MAX> key;
-    for (std::size_t i = 0; i < n.size(); ++i) key[i] = upper(n[i]);
-    auto it = definitions.find(std::string_view(key.data(), n.size()));
+    std::size_t len = 0;
+    const char* p = name;
+    while (len < SYMBOL_MAX && (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) && *p != currentpc)
+        key[len++] = upper(*p++);
+    const char* after = cptr;
+    if (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) {
+        cptr = name;
+        std::string_view n = parse_sym();
+        for (std::size_t i = 0; i < n.size(); ++i) key[i] = upper(n[i]);
+        len = n.size();
+    } else {
+        cptr = p;
+    }
+    auto it = definitions.find(std::string_view(key.data(), len));
     if (it == definitions.end()) {
         cptr = after;
         return false;
     }
     const std::shared_ptr<const Body>& body = it->second;
     Expansion& e = next_record();
+    e.values.clear();
+    e.text.clear();
     bool bracketed;
-    const char* p = cptr;
-    if (!parse_args(p, e.values, bracketed)) error |= ERR_SYNTAX;
+    p = cptr;
+    bool args_ok = parse_args(p, bracketed, [&e](std::string_view bracket, std::string_view rest) {
+        e.values.push_back({e.text.size(), bracket.size() + rest.size()});
+        e.text.append(bracket).append(rest);
+    });
+    if (!args_ok) error |= ERR_SYNTAX;
+    e.fixed = e.text.size();
     cptr = p;
     if (e.values.size() > body->params) {
         error |= ERR_VALUE;
@@ -567,11 +643,11 @@ bool call_macro(const char* name) {
     }
     long seq = line_sequence();
     if (pass == 2 && !open_if_calls.empty() && open_if_calls.count(seq)) error |= ERR_MNEMONIC;
-    expand(e, body, 1, seq, origin_now(false));
+    expand(e, body, 1, seq, nullptr);
     return true;
 }
 
-bool next_expansion_line(std::string& text, LineOrigin& origin) {
+bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul) {
     if (depth == 0) return false;
     Expansion& e = expansions[depth - 1];
     const Body& b = *e.body;
@@ -585,16 +661,25 @@ bool next_expansion_line(std::string& text, LineOrigin& origin) {
     }
     if (++expanded_lines > max_lines) fatal("Macro expansion too large", "");
     const BodyLine& l = b.lines[e.next++];
-    text.clear();
-    for (std::size_t k = l.first; k < l.first + l.count; ++k) {
-        const Piece& pc = b.pieces[k];
-        std::string_view s = pc.slot == LITERAL ? std::string_view(b.text).substr(pc.at, pc.len)
-                                                : std::string_view(e.values[pc.slot]);
-        if (s.size() > max_bytes - expanded_bytes) fatal("Macro expansion too large", "");
-        expanded_bytes += s.size();
-        text.append(s);
+    const Piece* first = b.pieces.data() + l.first;
+    const Piece* last = first + l.count;
+    auto piece_text = [&](const Piece& pc) {
+        return pc.slot == LITERAL ? std::string_view(b.text.data() + pc.at, pc.len)
+                                  : std::string_view(e.text.data() + e.values[pc.slot].at, e.values[pc.slot].len);
+    };
+    std::size_t total = 0;
+    for (const Piece* pc = first; pc != last; ++pc) total += piece_text(*pc).size();
+    if (total > max_bytes - expanded_bytes) fatal("Macro expansion too large", "");
+    expanded_bytes += total;
+    text.resize(total);
+    char* out = text.data();
+    for (const Piece* pc = first; pc != last; ++pc) {
+        std::string_view t = piece_text(*pc);
+        std::memcpy(out, t.data(), t.size());
+        out += t.size();
     }
     origin = l.origin;
+    nul = l.nul;
     return true;
 }
 
@@ -610,6 +695,7 @@ void macro_start_pass() {
     expansions.clear();
     depth = 0;
     reading = Reading{};
+    macro_body_open = false;
     skip_depth = 0;
     local_count = 0;
     expanded_lines = 0;
@@ -623,7 +709,7 @@ void macro_start_pass() {
 }
 
 void macro_end_of_source() {
-    if (reading.active) run_error("Missing ENDM", pos_of(reading.start));
+    if (macro_body_open) run_error("Missing ENDM", pos_of(reading.start));
     if (skip_depth > 0) run_error("Missing ENDM", pos_of(skip_start));
 }
 

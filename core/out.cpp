@@ -14,22 +14,6 @@ void reset_output() {
     f1c = f2c = f3c = 0;
 }
 
-void bytout(int b) {
-    switch (outflag) {
-    case OUT_BIN: b_bytout(b & 0xFF); break;
-    case OUT_REL: r_bytout(b & 0xFF); break;
-    default: h_bytout(b & 0xFF); break;
-    }
-}
-
-void wrdout(int w) {
-    switch (outflag) {
-    case OUT_BIN: b_wrdout(w & 0xFFFF); break;
-    case OUT_REL: r_wrdout(w & 0xFFFF); break;
-    default: h_wrdout(w & 0xFFFF); break;
-    }
-}
-
 void brkout() {
     switch (outflag) {
     case OUT_BIN: b_brkout(); break;

@@ -50,18 +50,28 @@ void h_preamble() {
     start_addr = 0;
 }
 
-void h_bytout(int b) {
+namespace {
+
+void put_byte(int b) {
     // No address above FFFFH: such a byte is not written (its line shows A).
-    bool addressable = opc <= ADDRESS_MAX;
-    if (addressable) record[bytcnt++] = static_cast<std::uint8_t>(b);
-    opc = (opc + 1) & PC_MASK;
+    if (opc > ADDRESS_MAX) {
+        opc = (opc + 1) & PC_MASK;
+        if (bytcnt == RECORD_MAX) h_putrcd(TYPE_DATA);
+        return;
+    }
+    record[static_cast<std::size_t>(bytcnt++)] = static_cast<std::uint8_t>(b);
+    ++opc;
     // No record crosses FFFFH.
-    if (bytcnt == RECORD_MAX || (addressable && opc > ADDRESS_MAX && bytcnt > 0)) h_putrcd(TYPE_DATA);
+    if (bytcnt == RECORD_MAX || opc > ADDRESS_MAX) h_putrcd(TYPE_DATA);
 }
 
+}  // namespace
+
+void h_bytout(int b) { put_byte(b); }
+
 void h_wrdout(int w) {
-    h_bytout(w & 0xFF);
-    h_bytout((w >> 8) & 0xFF);
+    put_byte(w & 0xFF);
+    put_byte((w >> 8) & 0xFF);
 }
 
 void h_brkout() {

@@ -43,11 +43,15 @@ struct Slot {
 };
 std::vector<Slot> slots(16);
 
-std::uint32_t name_hash(std::string_view k) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : k) h = (h ^ c) * 16777619u;
-    return h;
-}
+constexpr std::uint32_t HASH_START = 2166136261u;  // FNV-1a
+constexpr std::uint32_t hash_step(std::uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+
+// The name characters other than "$", which a name keeps.
+constexpr std::array<bool, 256> plain_name_char = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = (name_class[c] & NAME_CONT) && c != currentpc;
+    return t;
+}();
 
 void place(Slot slot) {
     std::size_t mask = slots.size() - 1;
@@ -85,31 +89,49 @@ void reset_symbols() {
     symmaxlen = 0;
 }
 
-std::string_view parse_sym() {
+std::uint32_t name_hash(std::string_view k) {
+    std::uint32_t h = HASH_START;
+    for (unsigned char c : k) h = hash_step(h, c);
+    return h;
+}
+
+std::string_view parse_sym(std::uint32_t& hash) {
     static std::string name;
     const char* start = cptr;
     const char* p = cptr;
-    while ((name_class[static_cast<unsigned char>(*p)] & NAME_CONT) && *p != currentpc) ++p;
+    // The name is hashed as it is read.
+    std::uint32_t h = HASH_START;
+    for (unsigned char c; plain_name_char[c = static_cast<unsigned char>(*p)]; ++p) h = hash_step(h, c);
     bool dollar = *p == currentpc;
     while (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) ++p;
     cptr = p;
-    if (!dollar && static_cast<std::size_t>(p - start) <= SYMBOL_MAX)
+    if (!dollar && static_cast<std::size_t>(p - start) <= SYMBOL_MAX) {
+        hash = h;
         return {start, static_cast<std::size_t>(p - start)};
+    }
     name.clear();
     for (const char* q = start; q < p && name.size() < SYMBOL_MAX; ++q)
         if (*q != currentpc) name.push_back(*q);
+    hash = name_hash(name);
     return name;
 }
 
-Symbol* enter_sym(std::string_view name) {
+std::string_view parse_sym() {
+    std::uint32_t hash;
+    return parse_sym(hash);
+}
+
+Symbol* enter_sym(std::string_view name) { return enter_sym(name, name_hash(name)); }
+
+Symbol* enter_sym(std::string_view name, std::uint32_t hash) {
     if (pass != 1) return nullptr;
-    if (Symbol* s = find_sym(name)) return s;
+    if (Symbol* s = find_sym(name, hash)) return s;
     Symbol* s = nullptr;
     try {
         s = &table.emplace_back();
         records.push_back(s);
         s->name = keep_name(name);
-        index_entry(static_cast<std::uint32_t>(table.size() - 1), name_hash(name));
+        index_entry(static_cast<std::uint32_t>(table.size() - 1), hash);
     } catch (const std::bad_alloc&) {
         fatal("Unable to allocate memory for symbol", "");
     }
@@ -120,8 +142,9 @@ Symbol* enter_sym(std::string_view name) {
     return s;
 }
 
-Symbol* find_sym(std::string_view name) {
-    std::uint32_t h = name_hash(name);
+Symbol* find_sym(std::string_view name) { return find_sym(name, name_hash(name)); }
+
+Symbol* find_sym(std::string_view name, std::uint32_t h) {
     std::size_t mask = slots.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = slots[i];

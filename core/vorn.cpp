@@ -25,6 +25,7 @@ Stream con_out, con_err;
 std::string_view buf;
 const char* cptr = "";
 std::string label;
+long lineseq;
 
 namespace {
 
@@ -39,6 +40,9 @@ constexpr std::size_t CHUNK = 1 << 16;
 struct Source {
     SourceKind kind = SourceKind::file;
     std::string name;  // the file as opened; the name of held lines
+    // An expansion: its macro's name, kept by the macro subsystem while the
+    // expansion stands on the stack.
+    std::string_view macro;
     long lineno = 0;   // lines handed out from this source
     // A file: opened when its first line is wanted.
     std::FILE* file = nullptr;
@@ -70,7 +74,6 @@ struct RunError {
 };
 std::vector<RunError> run_errors;  // of pass 2
 
-long lineseq;                    // lines read in this pass
 std::vector<bool> multidef;      // pass-1 lines that defined a label again
 bool line_multi;                 // this line redefines its label (pass 1)
 Symbol* line_label;              // label defined or read by this line
@@ -240,18 +243,22 @@ void assemble_line() {
     operand_type = FMT_TEXT;
     error = 0;
     rflag = 0;
-    note.clear();
+    if (!note.empty()) note.clear();
     byte1 = 0;
     byte = 0;
     ppc = pc;
     line_multi = false;
     line_label = nullptr;
-    label.clear();
-    undefined_name.clear();
+    if (!label.empty()) label.clear();
+    if (!undefined_name.empty()) undefined_name.clear();
     mnemonic_text = {};
     ++lineseq;
     bool statement = false;
-    if (!macro_takes_line() && *cptr != comment1 && *cptr != '*') {
+    // The macro subsystem takes the lines of a body being read, and a line
+    // can open a definition only with a name in its first column.
+    char first = *cptr;
+    if ((macro_body_open || (condflag && is_symf(first))) && macro_takes_line()) {
+    } else if (first != comment1 && first != '*') {
         statement = getlabel() && *cptr != '\0';
         if (statement) getopcode();
     }
@@ -476,8 +483,7 @@ void fatal(std::string_view msg, std::string_view name) {
     throw FatalExit{};
 }
 
-void advance(int n) {
-    pc += n;
+void advance_checked() {
     if (pc > PC_MASK || pc < 0) {
         pc &= PC_MASK;
         error |= ERR_RANGE;
@@ -510,8 +516,11 @@ int run(int argc, const char* const* argv) {
 
 // ---- Source reader ----
 
-bool getline() {
-    unpatch();
+namespace {
+
+// getline() past its common case: every kind of source, the ends of files
+// and sources, lines across chunks and lines with a CR.
+bool next_line() {
     while (!sources.empty()) {
         Source& f = *sources.back();
         if (f.done) {
@@ -524,10 +533,11 @@ bool getline() {
             if (!f.open) open_file(f);
             got = read_file_line(f);
         } else if (line_expanded) {
-            got = next_expansion_line(f.text, f.origin);
+            bool nul = false;
+            got = next_expansion_line(f.text, f.origin, nul);
             if (got) {
                 buf = f.text;
-                line_nul = std::memchr(buf.data(), '\0', buf.size()) != nullptr;
+                line_nul = nul;
             }
         } else {
             got = f.next < f.lines.size();
@@ -558,6 +568,29 @@ bool getline() {
     return false;
 }
 
+}  // namespace
+
+bool getline() {
+    unpatch();
+    // The common line: the next of an open file, whole in its chunk, which
+    // holds no CR.
+    if (!sources.empty()) {
+        Source& f = *sources.back();
+        if (f.kind == SourceKind::file && f.open && !f.done && !f.has_cr && f.pos < f.end) {
+            const char* start = f.chunk.data() + f.pos;
+            if (const void* nl = std::memchr(start, '\n', f.end - f.pos)) {
+                line_expanded = false;
+                take(f, static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1);
+                ++f.lineno;
+                cptr = buf.data();
+                line_top = sources.size();
+                return true;
+            }
+        }
+    }
+    return next_line();
+}
+
 void push_file(std::string name) {
     auto f = std::make_unique<Source>();
     f->kind = SourceKind::file;
@@ -583,7 +616,7 @@ void push_expansion(std::string_view name) {
         f = std::move(spare.back());
         spare.pop_back();
     }
-    f->name.assign(name);
+    f->macro = name;
     f->lineno = 0;
     f->origin = {};
     f->done = false;
@@ -618,7 +651,7 @@ std::size_t line_depth() { return std::min(line_top, sources.size()); }
 SourceInfo source_info(std::size_t i) {
     if (i >= sources.size()) return {};
     const Source& f = *sources[i];
-    return {f.kind, f.name, f.lineno, f.origin};
+    return {f.kind, f.kind == SourceKind::expansion ? f.macro : std::string_view(f.name), f.lineno, f.origin};
 }
 
 SourcePos current_pos() {
@@ -682,12 +715,13 @@ void include_file(std::string_view written, std::string_view upper) {
 
 int getlabel() {
     if (is_symf(*cptr)) {
-        label = parse_sym();
+        std::uint32_t hash;
+        label = parse_sym(hash);
         if (condflag) {
-            Symbol* s = find_sym(label);
+            Symbol* s = find_sym(label, hash);
             if (pass == 1) {
                 if (!s) {
-                    s = enter_sym(label);
+                    s = enter_sym(label, hash);
                     s->addr = pc;
                     s->seg = segment();
                     s->defline = lineseq;
@@ -712,7 +746,5 @@ int getlabel() {
 }
 
 void label_not_redefined() { line_multi = false; }
-
-long line_sequence() { return lineseq; }
 
 }  // namespace vorn

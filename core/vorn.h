@@ -129,14 +129,21 @@ constexpr std::string_view format_bytes(int code) {
     return statement_formats[static_cast<std::size_t>(format_row[static_cast<std::size_t>(code)])].bytes;
 }
 
+// Bytes each format code emits when its length is fixed (0 for lists,
+// breaks, text and codes without a format).
+inline constexpr std::array<signed char, FMT_LIMIT> format_lengths = [] {
+    std::array<signed char, FMT_LIMIT> t{};
+    for (const StatementFormat& f : statement_formats) {
+        int n = 0;
+        for (char c : f.bytes) n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == 'i' || c == '|') ? 0 : 1;
+        t[static_cast<std::size_t>(f.code)] = static_cast<signed char>(n);
+    }
+    return t;
+}();
+
 // Bytes a fixed-length format emits (0 for lists, breaks and text).
 constexpr int format_length(int code) {
-    int i = format_index(code);
-    if (i < 0) return 0;
-    int n = 0;
-    for (char c : statement_formats[static_cast<std::size_t>(i)].bytes)
-        n += (c == 'w' || c == 'h') ? 2 : (c == 'd' || c == 'e' || c == 'i' || c == '|') ? 0 : 1;
-    return n;
+    return code < 0 || code >= FMT_LIMIT ? 0 : format_lengths[static_cast<std::size_t>(code)];
 }
 
 // A format that emits a break (the location counter may move).
@@ -172,17 +179,31 @@ inline constexpr std::size_t DW_MAX = 20;
 inline constexpr std::size_t SYMBOL_MAX = 50;
 
 // ---- Number formats and the buffered output stream ----
+// The two upper-case hexadecimal digits of each byte value; the two decimal
+// digits of 0 to 99.
+inline constexpr std::array<std::array<char, 2>, 256> hex_pairs = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> t{};
+    for (std::size_t v = 0; v < t.size(); ++v) t[v] = {digits[v >> 4], digits[v & 0xF]};
+    return t;
+}();
+inline constexpr std::array<std::array<char, 2>, 100> dec_pairs = [] {
+    std::array<std::array<char, 2>, 100> t{};
+    for (std::size_t v = 0; v < t.size(); ++v) t[v] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+    return t;
+}();
+
 // Upper-case hexadecimal, at least `width` digits (at most 16); returns the
 // count written, at most 16.
 inline std::size_t format_hex(char* out, std::uint32_t v, int width) {
     static constexpr std::string_view digits = "0123456789ABCDEF";
     if (width == 2 && v <= 0xFF) {  // the listing's bytes and words
-        out[0] = digits[v >> 4], out[1] = digits[v & 0xF];
+        std::memcpy(out, hex_pairs[v].data(), 2);
         return 2;
     }
     if (width == 4 && v <= 0xFFFF) {
-        out[0] = digits[v >> 12], out[1] = digits[(v >> 8) & 0xF];
-        out[2] = digits[(v >> 4) & 0xF], out[3] = digits[v & 0xF];
+        std::memcpy(out, hex_pairs[v >> 8].data(), 2);
+        std::memcpy(out + 2, hex_pairs[v & 0xFF].data(), 2);
         return 4;
     }
     int n = 1;
@@ -195,11 +216,16 @@ inline std::size_t format_hex(char* out, std::uint32_t v, int width) {
 // Decimal, zero-padded to `width` digits (at most 20); returns the count
 // written, at most 20.
 inline std::size_t format_dec(char* out, unsigned long v, int width) {
+    if (width == 5 && v <= 99999) {  // the listing's line numbers
+        auto t = static_cast<unsigned>(v);
+        out[0] = static_cast<char>('0' + t / 10000);
+        t %= 10000;
+        std::memcpy(out + 1, dec_pairs[t / 100].data(), 2);
+        std::memcpy(out + 3, dec_pairs[t % 100].data(), 2);
+        return 5;
+    }
     int n = 1;
-    if (width == 5 && v <= 99999)  // the listing's line numbers
-        n = 5;
-    else
-        for (unsigned long t = v / 10; t != 0; t /= 10) ++n;
+    for (unsigned long t = v / 10; t != 0; t /= 10) ++n;
     if (n < width) n = width < 20 ? width : 20;
     for (int i = n; i > 0; --i, v /= 10) out[i - 1] = static_cast<char>('0' + v % 10);
     return static_cast<std::size_t>(n);
@@ -274,7 +300,11 @@ int run(int argc, const char* const* argv);
 
 // Moves the location counter forward by n (modulo 2^24; passing the limit
 // sets Address out of range).
-void advance(int n);
+void advance_checked();  // the location counter left 0000-FFFFH: its checks
+inline void advance(int n) {
+    pc += n;
+    if (static_cast<unsigned>(pc) > static_cast<unsigned>(ADDRESS_MAX)) advance_checked();
+}
 
 // ---- Source reader and scanner (vorn.cpp) ----
 extern std::string_view buf;  // the current line with its line end, NUL behind it
@@ -308,7 +338,8 @@ void include_file(std::string_view written, std::string_view upper);
 std::string find_include(std::string_view written, std::string_view upper);
 void push_file(std::string name);     // push a file (opened when first read)
 void push_lines(std::string name, std::vector<std::string> lines);  // each with its line end
-void push_expansion(std::string_view name);  // lines made by next_expansion_line
+// Lines made by next_expansion_line; the name stays valid while they are read.
+void push_expansion(std::string_view name);
 void pop_source();                    // drop the source on top
 void end_sources(std::size_t from);   // sources from index `from` up end before the next line
 bool expanded_line();                 // the current line came from an expansion
@@ -332,7 +363,8 @@ std::size_t line_depth();
 // listing, counted with the faulty lines.
 void run_error(std::string_view message, const SourcePos& where);
 void label_not_redefined();   // SET/DEFL of a redefinable name: no M
-long line_sequence();         // number of the current line within this pass
+extern long lineseq;          // lines read in this pass (the driver's count)
+inline long line_sequence() { return lineseq; }  // number of the current line within this pass
 
 inline bool is_white(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -378,14 +410,21 @@ inline constexpr std::array<unsigned char, 256> name_class = [] {
     }
     return t;
 }();
-// Can c start a name; can c continue one.
-inline bool is_symf(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_START); }
-inline bool is_sym(int c) { return c >= 0 && c < 256 && (name_class[c] & NAME_CONT); }
+// Can c start a name; can c continue one. (c is a character, signed or
+// not: the codes from 80H up are no name characters either way.)
+inline bool is_symf(int c) { return name_class[static_cast<unsigned char>(c)] & NAME_START; }
+inline bool is_sym(int c) { return name_class[static_cast<unsigned char>(c)] & NAME_CONT; }
 // Reads a name at cptr ("$" dropped, 50 kept); the view is valid until the
 // next call or the next line.
 std::string_view parse_sym();
+// The same, with the name's hash for the lookups below.
+std::string_view parse_sym(std::uint32_t& hash);
+std::uint32_t name_hash(std::string_view name);
 Symbol* enter_sym(std::string_view name);   // pass 1 only; nullptr on pass 2
 Symbol* find_sym(std::string_view name);
+// With the name's hash (name_hash) already known.
+Symbol* enter_sym(std::string_view name, std::uint32_t hash);
+Symbol* find_sym(std::string_view name, std::uint32_t hash);
 void set_addr(const std::string& name, int value);
 void set_flag(const std::string& name, std::uint32_t value, int mode);
 std::uint32_t get_flag(const std::string& name);
@@ -406,6 +445,9 @@ struct Reloc {
     RelPart part = RelPart::word;
     std::uint16_t target = 0;  // segment number, or the external's 0-based index
     bool adjusted = false;     // a byte with a number added: it may pass FFH
+    // Always 0: a field (value and relocation) fills eight bytes without
+    // padding, so that clearing one is a single store.
+    std::uint8_t spare = 0;
     constexpr bool linked() const { return kind == RelKind::seg || kind == RelKind::ext; }
     constexpr bool operator==(const Reloc&) const = default;
     // The relocation in one word, 0 when absolute: passed in a register.
@@ -444,6 +486,7 @@ struct Field {
     constexpr Field(int v, Reloc r) : value(static_cast<std::uint16_t>(v)), reloc(r) {}
     constexpr operator std::uint16_t() const { return value; }
 };
+static_assert(sizeof(Field) == 8, "a field fills eight bytes");
 
 // ---- Expression evaluator (exp.cpp) ----
 extern std::string undefined_name;  // the first undefined name of the line
@@ -456,7 +499,7 @@ int expression_after(int left);
 extern bool expr_forward;
 // Byte operand range: 0000-00FF and FF80-FFFF fit, anything else sets
 // Byte overflow error. Returns the low 8 bits.
-int check_byte(int value);
+inline int check_byte(int value);  // (defined with the statement record)
 
 // What a statement makes of the value that expression() returned last.
 // Each takes that value (or one computed from it) and marks its relocation
@@ -464,8 +507,12 @@ int check_byte(int value);
 // expression replaced first, is a Segment error at the end of the
 // statement. Without -r every value is absolute and none of them reports.
 std::uint32_t take_reloc();  // the last value's relocation (packed), marked as taken
-// Into a field of the statement: the fixup follows it.
-inline Field linked(int v) { return {v, Reloc::unpacked(take_reloc())}; }
+// Into a field of the statement: the fixup follows it. (Only the
+// relocatable form has values that are not absolute.)
+inline Field linked(int v) {
+    if (outflag != OUT_REL) return Field(v);
+    return {v, Reloc::unpacked(take_reloc())};
+}
 int absolute(int v);         // opcode bits, counts, conditions: must be absolute
 int segment_offset(int v);   // ORG: absolute or an offset of the current segment
 int pc_relative(int v);      // a jump target stored as its distance: the current segment only
@@ -486,6 +533,12 @@ extern int strptr;
 extern std::array<Field, DW_MAX> dwlist;
 extern int dwptr;
 extern int error;
+
+inline int check_byte(int value) {
+    int v = value & 0xFFFF;
+    if (v > 0xFF && v < 0xFF80) error |= ERR_BYTE;
+    return v & 0xFF;
+}
 extern int rflag;
 extern int opflag;
 extern std::vector<std::uint8_t> file_bytes;  // INCBIN's bytes
@@ -543,6 +596,7 @@ bool after_end();          // an END came before the current line in this pass
 void close_if_levels(int depth);  // drop the IF levels above `depth`
 
 // ---- Macros and repeat blocks (macro.cpp) ----
+extern bool macro_body_open;  // a body is being read: its lines go to it
 // Before the label scanner: takes a line of a body being read and the line
 // that opens a macro definition; true when it took the line.
 bool macro_takes_line();
@@ -550,7 +604,8 @@ bool macro_takes_line();
 // pushed; false when no macro has the name.
 bool call_macro(const char* name);
 // The next line of the innermost expansion; false at its end (it is dropped).
-bool next_expansion_line(std::string& text, LineOrigin& origin);
+// `nul` tells whether the line holds a NUL byte.
+bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul);
 bool macro_skipping();     // inside a body in a block that assembly skips
 // Bounds of the expansion of one pass (lines, characters; 0: the standard
 // ones), lower for the fuzz targets.
@@ -568,8 +623,26 @@ void do_irpc();
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;
 void r_fixout(const Reloc& r);
-void bytout(int b);
-void wrdout(int w);
+void h_bytout(int b);
+void h_wrdout(int w);
+void b_bytout(int b);
+void b_wrdout(int w);
+void r_bytout(int b);
+void r_wrdout(int w);
+inline void bytout(int b) {
+    switch (outflag) {
+    case OUT_BIN: b_bytout(b & 0xFF); break;
+    case OUT_REL: r_bytout(b & 0xFF); break;
+    default: h_bytout(b & 0xFF); break;
+    }
+}
+inline void wrdout(int w) {
+    switch (outflag) {
+    case OUT_BIN: b_wrdout(w & 0xFFFF); break;
+    case OUT_REL: r_wrdout(w & 0xFFFF); break;
+    default: h_wrdout(w & 0xFFFF); break;
+    }
+}
 // The relocation of the next byte or word emitted (relocatable form only).
 inline void fixout(const Reloc& r) {
     if (outflag == OUT_REL) r_fixout(r);
@@ -581,21 +654,15 @@ char tflag();
 void settle_statement();  // before a statement is listed: what its fields can be linked as
 void close_object();  // after pass 2: final records, then close the file
 
-void h_bytout(int b);
-void h_wrdout(int w);
 void h_brkout();
 void h_endrcd(int kind, int addr);
 void h_preamble();
 void h_close();
 
-void b_bytout(int b);
-void b_wrdout(int w);
 void b_brkout();
 void b_endrcd();
 void b_preamble();
 
-void r_bytout(int b);
-void r_wrdout(int w);
 void r_brkout();
 void r_endrcd(int kind, Field addr);
 void r_preamble(const std::string& name);

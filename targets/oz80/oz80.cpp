@@ -1,5 +1,6 @@
 // Zilog Z80 back end: operand recognisers, mnemonic table and encoders.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -124,6 +125,36 @@ constexpr std::array<std::string_view, 19> size1{"B",    "C",    "D",   "E",   "
 constexpr std::array<std::string_view, 8> size2{"BC", "DE", "HL", "SP", "AF", "IX", "IY", "(SP)"};
 constexpr std::array<std::string_view, 8> conds{"NZ", "Z", "NC", "C", "PO", "PE", "P", "M"};
 
+// The rows of a name table by the first character of their names: bit i
+// stands for row i. A lookup tries only the rows its character can begin.
+constexpr std::string_view name_of(std::string_view n) { return n; }
+constexpr std::string_view name_of(const Name8& n) { return n.name; }
+constexpr std::string_view name_of(const Name16& n) { return n.name; }
+
+template <typename Table>
+constexpr std::array<std::uint32_t, 256> rows_by_initial(const Table& table) {
+    static_assert(std::tuple_size_v<Table> <= 32);
+    std::array<std::uint32_t, 256> rows{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        rows[static_cast<unsigned char>(name_of(table[i])[0])] |= std::uint32_t{1} << i;
+    return rows;
+}
+
+constexpr auto reg8_rows = rows_by_initial(reg8);
+constexpr auto reg16_rows = rows_by_initial(reg16);
+constexpr auto size1_rows = rows_by_initial(size1);
+constexpr auto size2_rows = rows_by_initial(size2);
+constexpr auto cond_rows = rows_by_initial(conds);
+
+// The rows of the table whose names may stand at cptr (any case).
+template <std::size_t N>
+std::uint32_t candidates(const std::array<std::uint32_t, N>& rows) {
+    return rows[static_cast<unsigned char>(getUchr(0))];
+}
+
+// The lowest row of a set of rows.
+std::size_t first_row(std::uint32_t rows) { return static_cast<std::size_t>(std::countr_zero(rows)); }
+
 // Operand size classes of getsize.
 constexpr int SZ_ADDR = 0, SZ_8 = 1, SZ_16 = 2, SZ_VALUE = 3;
 
@@ -160,24 +191,12 @@ bool match(std::string_view name) {
     return true;
 }
 
-// Whether the character at cptr, upper-cased, is one of `initials`: names
-// that begin otherwise need not be tried.
-bool may_begin(std::string_view initials) {
-    int c = getUchr(0);
-    for (char i : initials)
-        if (c == i) return true;
-    return false;
-}
-
 int getsize() {
     whitespacec();
-    // Only these characters begin a register name: skip the names otherwise.
-    if (!may_begin("(ABCDEHILRS")) return SZ_VALUE;
-    const char first = static_cast<char>(getUchr(0));
-    for (auto n : size1)
-        if (n[0] == first && nmatch(n)) return SZ_8;
-    for (auto n : size2)
-        if (n[0] == first && nmatch(n)) return SZ_16;
+    for (std::uint32_t rows = candidates(size1_rows); rows != 0; rows &= rows - 1)
+        if (nmatch(size1[first_row(rows)])) return SZ_8;
+    for (std::uint32_t rows = candidates(size2_rows); rows != 0; rows &= rows - 1)
+        if (nmatch(size2[first_row(rows)])) return SZ_16;
     return getchr(0) == '(' ? SZ_ADDR : SZ_VALUE;
 }
 
@@ -225,13 +244,9 @@ int indexed(std::uint8_t prefix, int code) {
 // One 8-bit operand; NOREG (and no error) when none stands here.
 int bytreg_try() {
     whitespacec();
-    if (!may_begin("BCDEHL(AIR")) {
-        k8 = K8::none;
-        return NOREG;
-    }
-    const char first = static_cast<char>(getUchr(0));
-    for (const auto& n : reg8) {
-        if (n.name[0] != first || !match(n.name)) continue;
+    for (std::uint32_t rows = candidates(reg8_rows); rows != 0; rows &= rows - 1) {
+        const Name8& n = reg8[first_row(rows)];
+        if (!match(n.name)) continue;
         k8 = n.kind;
         switch (n.kind) {
         case K8::index:
@@ -284,13 +299,9 @@ int bytreg() {
 
 int wrdreg_try() {
     whitespacec();
-    if (!may_begin("BDHSAI(")) {
-        k16 = K16::none;
-        return NOREG;
-    }
-    const char first = static_cast<char>(getUchr(0));
-    for (const auto& n : reg16) {
-        if (n.name[0] != first || !match(n.name)) continue;
+    for (std::uint32_t rows = candidates(reg16_rows); rows != 0; rows &= rows - 1) {
+        const Name16& n = reg16[first_row(rows)];
+        if (!match(n.name)) continue;
         k16 = n.kind;
         if (n.kind == K16::ix || n.kind == K16::iy) {
             prebyte = n.kind == K16::ix ? 0xDD : 0xFD;
@@ -310,10 +321,8 @@ int wrdreg() {
 
 int condition_code() {
     whitespace();
-    if (!may_begin("NZCPM")) return NOCOND;
-    const char first = static_cast<char>(getUchr(0));
-    for (std::size_t i = 0; i < conds.size(); ++i)
-        if (conds[i][0] == first && match(conds[i])) return static_cast<int>(i);
+    for (std::uint32_t rows = candidates(cond_rows); rows != 0; rows &= rows - 1)
+        if (match(conds[first_row(rows)])) return static_cast<int>(first_row(rows));
     return NOCOND;
 }
 
