@@ -387,10 +387,12 @@ void begin_round(Expansion& e) {
 
 // The record the next expansion fills (its values as the last one left
 // them, its items empty).
+[[gnu::noinline]] void add_record() { expansions.emplace_back(); }
+
 Expansion& next_record() {
-    if (depth == expansions.size()) expansions.emplace_back();
+    if (depth == expansions.size()) add_record();
     Expansion& e = expansions[depth];
-    e.items.clear();
+    if (!e.items.empty()) e.items.clear();
     return e;
 }
 
@@ -398,11 +400,11 @@ Expansion& next_record() {
 // was called, nullptr for the current line. The body stays with the record
 // until the record is used again: the reader's source of the expansion
 // names it until the next line is read.
-void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long call_seq, const LineOrigin* call) {
+void expand(Expansion& e, const std::shared_ptr<const Body>& body, long rounds, long call_seq, const LineOrigin* call) {
     if (rounds <= 0 || body->lines.empty()) return;
     if (depth == MAX_NESTING) fatal("Macros nested too deeply", "");
     e.values.resize(body->slots.size());
-    e.body = std::move(body);
+    if (e.body != body) e.body = body;
     e.rounds = rounds;
     e.round = 0;
     e.next = 0;
@@ -567,7 +569,7 @@ void finish_reading() {
         e.text.clear();
         e.fixed = 0;
         e.items.swap(reading.items);
-        expand(e, std::move(reading.body), reading.rounds, reading.call_seq, &reading.start);
+        expand(e, reading.body, reading.rounds, reading.call_seq, &reading.start);
         break;
     }
     case BodyKind::skip: break;
