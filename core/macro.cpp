@@ -226,7 +226,75 @@ void add_line(Body& b, std::string_view line, LineOrigin origin) {
     b.lines.push_back(bl);
 }
 
-std::unordered_map<std::string, std::shared_ptr<const Body>, NameHash, std::equal_to<>> definitions;
+// The macros of this pass by name (upper case), in an open-addressing index
+// on the name's hash (FNV-1a, as NameHash).
+class MacroTable {
+public:
+    static constexpr std::uint32_t HASH_START = 2166136261u;
+    static constexpr std::uint32_t hash_step(std::uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+    static std::uint32_t hash(std::string_view key) {
+        std::uint32_t h = HASH_START;
+        for (unsigned char c : key) h = hash_step(h, c);
+        return h;
+    }
+
+    bool empty() const { return entries_.empty(); }
+    void clear() {
+        entries_.clear();
+        slots_.clear();
+    }
+    // The definition of the name with hash h; nullptr for none.
+    const std::shared_ptr<const Body>* find(std::string_view key, std::uint32_t h) const {
+        if (slots_.empty()) return nullptr;
+        std::size_t i = slot_of(key, h);
+        return slots_[i] == 0 ? nullptr : &entries_[slots_[i] - 1].body;
+    }
+    void set(std::string key, std::shared_ptr<const Body> body) {
+        std::uint32_t h = hash(key);
+        if (!slots_.empty()) {
+            std::size_t i = slot_of(key, h);
+            if (slots_[i] != 0) {
+                entries_[slots_[i] - 1].body = std::move(body);
+                return;
+            }
+        }
+        // At most half the slots in use: every probe ends at an empty one.
+        if ((entries_.size() + 1) * 2 > slots_.size()) {
+            slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, 0);
+            for (std::size_t k = 0; k < entries_.size(); ++k) slots_[empty_slot(entries_[k].hash)] = k + 1;
+        }
+        entries_.push_back({std::move(key), h, std::move(body)});
+        slots_[empty_slot(h)] = entries_.size();
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        std::uint32_t hash;
+        std::shared_ptr<const Body> body;
+    };
+    // The slot of the name, or the empty slot that ends its probe.
+    std::size_t slot_of(std::string_view key, std::uint32_t h) const {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) return i;
+            const Entry& e = entries_[slots_[i] - 1];
+            if (e.hash != h || e.key.size() != key.size()) continue;
+            std::size_t n = 0;
+            while (n < key.size() && e.key[n] == key[n]) ++n;
+            if (n == key.size()) return i;
+        }
+    }
+    std::size_t empty_slot(std::uint32_t h) const {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t i = h & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        return i;
+    }
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> slots_;  // entry index + 1, 0 for an empty slot
+};
+MacroTable definitions;
 
 // File names that body lines point to, kept for the run.
 std::set<std::string, std::less<>> file_names;
@@ -297,9 +365,9 @@ std::size_t expanded_bytes;
 // the call line shows it on pass 2. Repeat counts that were undefined on pass 1.
 std::unordered_set<long> open_if_calls, undefined_counts;
 
-void begin_round(Expansion& e) {
+// The values that change each round: IRP's item and the LOCAL names.
+[[gnu::noinline]] void set_round_values(Expansion& e) {
     const Body& b = *e.body;
-    if (e.items.empty() && b.params == b.slots.size()) return;  // no value changes
     e.text.resize(e.fixed);
     auto set = [&e](std::size_t slot, std::string_view v) {
         e.values[slot] = {e.text.size(), v.size()};
@@ -313,12 +381,18 @@ void begin_round(Expansion& e) {
     }
 }
 
+void begin_round(Expansion& e) {
+    if (!e.items.empty() || e.body->params != e.body->slots.size()) set_round_values(e);
+}
+
 // The record the next expansion fills (its values as the last one left
 // them, its items empty).
+[[gnu::noinline]] void add_record() { expansions.emplace_back(); }
+
 Expansion& next_record() {
-    if (depth == expansions.size()) expansions.emplace_back();
+    if (depth == expansions.size()) add_record();
     Expansion& e = expansions[depth];
-    e.items.clear();
+    if (!e.items.empty()) e.items.clear();
     return e;
 }
 
@@ -326,11 +400,11 @@ Expansion& next_record() {
 // was called, nullptr for the current line. The body stays with the record
 // until the record is used again: the reader's source of the expansion
 // names it until the next line is read.
-void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long call_seq, const LineOrigin* call) {
+void expand(Expansion& e, const std::shared_ptr<const Body>& body, long rounds, long call_seq, const LineOrigin* call) {
     if (rounds <= 0 || body->lines.empty()) return;
     if (depth == MAX_NESTING) fatal("Macros nested too deeply", "");
     e.values.resize(body->slots.size());
-    e.body = std::move(body);
+    if (e.body != body) e.body = body;
     e.rounds = rounds;
     e.round = 0;
     e.next = 0;
@@ -345,19 +419,21 @@ void expand(Expansion& e, std::shared_ptr<const Body> body, long rounds, long ca
     push_expansion(e.body->name);
 }
 
-// The innermost expansion is over: IF levels it left open are closed.
+// IF levels that an expansion left open are closed.
+[[gnu::noinline]] void close_open_levels(const Expansion& e, bool early) {
+    close_if_levels(e.ifdepth);
+    if (early) return;
+    if (pass == 1)
+        open_if_calls.insert(e.call_seq);
+    else if (!open_if_calls.count(e.call_seq))
+        run_error("Missing ENDIF in expansion of " + e.body->name,
+                  pos_of(e.call_known ? e.call : origin_below(e.source, false)));
+}
+
+// The innermost expansion is over.
 void end_expansion(bool early) {
     Expansion& e = expansions[depth - 1];
-    if (ifdepth > e.ifdepth) {
-        close_if_levels(e.ifdepth);
-        if (!early) {
-            if (pass == 1)
-                open_if_calls.insert(e.call_seq);
-            else if (!open_if_calls.count(e.call_seq))
-                run_error("Missing ENDIF in expansion of " + e.body->name,
-                          pos_of(e.call_known ? e.call : origin_below(e.source, false)));
-        }
-    }
+    if (ifdepth > e.ifdepth) close_open_levels(e, early);
     skip_depth = e.skip;
     --depth;
 }
@@ -484,7 +560,7 @@ void start_reading(BodyKind kind, std::shared_ptr<Body> body) {
 void finish_reading() {
     macro_body_open = false;
     switch (reading.kind) {
-    case BodyKind::macro: definitions[reading.key] = std::move(reading.body); break;
+    case BodyKind::macro: definitions.set(std::move(reading.key), std::move(reading.body)); break;
     case BodyKind::rept:
     case BodyKind::irp:
     case BodyKind::irpc: {
@@ -493,7 +569,7 @@ void finish_reading() {
         e.text.clear();
         e.fixed = 0;
         e.items.swap(reading.items);
-        expand(e, std::move(reading.body), reading.rounds, reading.call_seq, &reading.start);
+        expand(e, reading.body, reading.rounds, reading.call_seq, &reading.start);
         break;
     }
     case BodyKind::skip: break;
@@ -607,24 +683,29 @@ bool call_macro(const char* name) {
     // not too long) read here at once.
     std::array<char, SYMBOL_MAX> key;
     std::size_t len = 0;
+    std::uint32_t hash = MacroTable::HASH_START;
     const char* p = name;
-    while (len < SYMBOL_MAX && (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) && *p != currentpc)
-        key[len++] = upper(*p++);
+    while (len < SYMBOL_MAX && (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) && *p != currentpc) {
+        char u = upper(*p++);
+        key[len++] = u;
+        hash = MacroTable::hash_step(hash, static_cast<unsigned char>(u));
+    }
     const char* after = cptr;
     if (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) {
         cptr = name;
         std::string_view n = parse_sym();
         for (std::size_t i = 0; i < n.size(); ++i) key[i] = upper(n[i]);
         len = n.size();
+        hash = MacroTable::hash(std::string_view(key.data(), len));
     } else {
         cptr = p;
     }
-    auto it = definitions.find(std::string_view(key.data(), len));
-    if (it == definitions.end()) {
+    const std::shared_ptr<const Body>* found = definitions.find(std::string_view(key.data(), len), hash);
+    if (!found) {
         cptr = after;
         return false;
     }
-    const std::shared_ptr<const Body>& body = it->second;
+    const std::shared_ptr<const Body>& body = *found;
     Expansion& e = next_record();
     e.values.clear();
     e.text.clear();
@@ -647,11 +728,12 @@ bool call_macro(const char* name) {
     return true;
 }
 
-bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul) {
-    if (depth == 0) return false;
-    Expansion& e = expansions[depth - 1];
-    const Body& b = *e.body;
-    while (e.next == b.lines.size()) {
+namespace {
+
+// The body's lines are all read: the next round starts, or the expansion
+// ends (false).
+[[gnu::noinline]] bool next_round(Expansion& e) {
+    while (e.next == e.body->lines.size()) {
         if (++e.round >= e.rounds) {
             end_expansion(false);
             return false;
@@ -659,6 +741,16 @@ bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul) {
         e.next = 0;
         begin_round(e);
     }
+    return true;
+}
+
+}  // namespace
+
+bool next_expansion_line(std::string& text, LineOrigin& origin, bool& nul) {
+    if (depth == 0) return false;
+    Expansion& e = expansions[depth - 1];
+    const Body& b = *e.body;
+    if (e.next == b.lines.size() && !next_round(e)) return false;
     if (++expanded_lines > max_lines) fatal("Macro expansion too large", "");
     const BodyLine& l = b.lines[e.next++];
     const Piece* first = b.pieces.data() + l.first;

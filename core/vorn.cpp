@@ -572,21 +572,34 @@ bool next_line() {
 
 bool getline() {
     unpatch();
-    // The common line: the next of an open file, whole in its chunk, which
-    // holds no CR.
-    if (!sources.empty()) {
+    // The common lines: the next of an open file, whole in its chunk, which
+    // holds no CR; the next of an expansion.
+    while (!sources.empty()) {
         Source& f = *sources.back();
-        if (f.kind == SourceKind::file && f.open && !f.done && !f.has_cr && f.pos < f.end) {
+        if (f.done) break;
+        if (f.kind == SourceKind::file) {
+            if (!f.open || f.has_cr || f.pos >= f.end) break;
             const char* start = f.chunk.data() + f.pos;
-            if (const void* nl = std::memchr(start, '\n', f.end - f.pos)) {
-                line_expanded = false;
-                take(f, static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1);
-                ++f.lineno;
-                cptr = buf.data();
-                line_top = sources.size();
-                return true;
+            const void* nl = std::memchr(start, '\n', f.end - f.pos);
+            if (!nl) break;
+            line_expanded = false;
+            take(f, static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1);
+        } else if (f.kind == SourceKind::expansion) {
+            bool nul = false;
+            if (!next_expansion_line(f.text, f.origin, nul)) {
+                pop_source();
+                continue;
             }
+            line_expanded = true;
+            buf = f.text;
+            line_nul = nul;
+        } else {
+            break;
         }
+        ++f.lineno;
+        cptr = buf.data();
+        line_top = sources.size();
+        return true;
     }
     return next_line();
 }
