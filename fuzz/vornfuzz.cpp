@@ -7,8 +7,9 @@
 // HEX); bit 2 -v; bit 3 assembles a second time without listing and symbol
 // file, whose object file must be the same. The rest is the source.
 //
-// Linked with --wrap for list, bytout, wrdout and expression, so that each
-// statement's emitted bytes and operand values can be watched.
+// Linked with --wrap for list, the writers' byte and word outputs and
+// expression, so that each statement's emitted bytes and operand values can
+// be watched.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +76,9 @@ void after_statement() {
     long advance = static_cast<long>((pc - ppc) & PC_MASK);
     if (pc > watch.max_pc) watch.max_pc = pc;
     if (advance > 0 && ppc + advance > PC_MASK) watch.max_pc = PC_MASK;  // wrapped
-    if (!seg_changed) {
+    // Pass 1 emits only for the relocatable form (its lengths).
+    bool emitting = pass == 2 || outflag == OUT_REL;
+    if (!seg_changed && emitting) {
         if (breaks(fmt)) {
             if (watch.emitted != 0) violation(where() + "a break statement emitted bytes");
             if ((fmt == FMT_END || fmt == FMT_SKIP) && advance != 0)
@@ -116,8 +119,22 @@ void after_statement() {
 extern "C" {
 
 void __real__ZN4vorn4listESt17basic_string_viewIcSt11char_traitsIcEEPNS_6StreamE(std::string_view, vorn::Stream*);
-void __real__ZN4vorn6bytoutEi(int);
-void __real__ZN4vorn6wrdoutEi(int);
+// The writers of the three object forms: each byte and word emitted.
+#define VORN_WRITER(form)                                \
+    void __real__ZN4vorn8##form##_bytoutEi(int);         \
+    void __real__ZN4vorn8##form##_wrdoutEi(int);         \
+    void __wrap__ZN4vorn8##form##_bytoutEi(int b) {      \
+        ++watch.emitted;                                 \
+        __real__ZN4vorn8##form##_bytoutEi(b);            \
+    }                                                    \
+    void __wrap__ZN4vorn8##form##_wrdoutEi(int w) {      \
+        watch.emitted += 2;                              \
+        __real__ZN4vorn8##form##_wrdoutEi(w);            \
+    }
+VORN_WRITER(h)
+VORN_WRITER(b)
+VORN_WRITER(r)
+#undef VORN_WRITER
 int __real__ZN4vorn10expressionEv();
 
 void __wrap__ZN4vorn4listESt17basic_string_viewIcSt11char_traitsIcEEPNS_6StreamE(std::string_view text,
@@ -130,16 +147,6 @@ void __wrap__ZN4vorn4listESt17basic_string_viewIcSt11char_traitsIcEEPNS_6StreamE
     }
     __real__ZN4vorn4listESt17basic_string_viewIcSt11char_traitsIcEEPNS_6StreamE(text, s);
     after_statement();
-}
-
-void __wrap__ZN4vorn6bytoutEi(int b) {
-    ++watch.emitted;
-    __real__ZN4vorn6bytoutEi(b);
-}
-
-void __wrap__ZN4vorn6wrdoutEi(int w) {
-    watch.emitted += 2;
-    __real__ZN4vorn6wrdoutEi(w);
 }
 
 int __wrap__ZN4vorn10expressionEv() {
