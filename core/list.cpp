@@ -120,6 +120,19 @@ public:
         if (i < size()) b_[i] = c;
     }
 
+    // A write position of the row: a row's fields are written through a
+    // copy that stays in a register, then the row takes its end.
+    struct Cursor {
+        char* p;
+        void put(char c) { *p++ = c; }
+        void put(std::string_view s) {
+            for (char c : s) put(c);
+        }
+        void hex(std::uint32_t v, int width) { p += format_hex(p, v, width); }
+    };
+    Cursor cursor() const { return {p_}; }
+    void take(const Cursor& c) { p_ = c.p; }
+
 private:
     std::array<char, COLUMNS_MAX> b_;
     char* p_ = b_.data();
@@ -127,7 +140,7 @@ private:
 
 // One field of a listing layout (see statement_formats).
 template <char C>
-void put_field(Columns& s) {
+[[gnu::always_inline]] inline void put_field(Columns::Cursor& s) {
     auto b2 = [&s](int v) {
         s.put(' ');
         s.hex(static_cast<std::uint32_t>(v), 2);
@@ -236,10 +249,12 @@ void emit_field() {
 
 // Each row's layout and emission, expanded field by field when compiled.
 template <std::size_t Row>
-void put_columns(Columns& s) {
+void put_columns(Columns& columns) {
+    Columns::Cursor s = columns.cursor();
     [&s]<std::size_t... K>(std::index_sequence<K...>) {
         (put_field<statement_formats[Row].layout[K]>(s), ...);
     }(std::make_index_sequence<statement_formats[Row].layout.size()>{});
+    columns.take(s);
 }
 
 template <std::size_t Row, int Form>
