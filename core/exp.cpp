@@ -82,6 +82,10 @@ int digit_value(int c) {
     return 99;
 }
 
+// Whether the character after a number's last one ends it (number() reads
+// up to there).
+bool ends_number(int e) { return e != currentpc && (e == '\0' || is_white(e) || (e > 0x20 && e < 0x7F && !is_alnum(e))); }
+
 // Reads digits below `base` (skipping "$" separators), then the suffix.
 int convert(int base, std::string_view suffixes, bool suffix_required) {
     int v = 0;
@@ -179,9 +183,18 @@ Val terminal() {
         int v = 0;
         while (is_digit(*p)) v = (v * 10 + (*p++ - '0')) & MASK16;
         int e = static_cast<unsigned char>(*p);
-        if (e != currentpc && (e == '\0' || is_white(e) || (e > 0x20 && e < 0x7F && !is_alnum(e)))) {
+        if (ends_number(e)) {
             cptr = p;
             return {v};
+        }
+        // Hexadecimal digits and the suffix H before a delimiter: these are
+        // all of a hexadecimal number.
+        int h = 0;
+        const char* q = cptr;
+        for (int d; (d = digit_value(static_cast<unsigned char>(*q))) < 16; ++q) h = (h * 16 + d) & MASK16;
+        if ((*q == 'H' || *q == 'h') && ends_number(static_cast<unsigned char>(q[1]))) {
+            cptr = q + 1;
+            return {h};
         }
         return {number()};
     }

@@ -120,6 +120,19 @@ public:
         if (i < size()) b_[i] = c;
     }
 
+    // A write position of the row: a row's fields are written through a
+    // copy that stays in a register, then the row takes its end.
+    struct Cursor {
+        char* p;
+        void put(char c) { *p++ = c; }
+        void put(std::string_view s) {
+            for (char c : s) put(c);
+        }
+        void hex(std::uint32_t v, int width) { p += format_hex(p, v, width); }
+    };
+    Cursor cursor() const { return {p_}; }
+    void take(const Cursor& c) { p_ = c.p; }
+
 private:
     std::array<char, COLUMNS_MAX> b_;
     char* p_ = b_.data();
@@ -127,7 +140,7 @@ private:
 
 // One field of a listing layout (see statement_formats).
 template <char C>
-void put_field(Columns& s) {
+[[gnu::always_inline]] inline void put_field(Columns::Cursor& s) {
     auto b2 = [&s](int v) {
         s.put(' ');
         s.hex(static_cast<std::uint32_t>(v), 2);
@@ -173,93 +186,67 @@ void put_field(Columns& s) {
     }
 }
 
-// The bytes, words and fixups of one object form.
-template <int Form>
-void byte_out(int b) {
-    if constexpr (Form == OUT_BIN)
-        b_bytout(b & 0xFF);
-    else if constexpr (Form == OUT_REL)
-        r_bytout(b & 0xFF);
-    else
-        h_bytout(b & 0xFF);
-}
-
-template <int Form>
-void word_out(int w) {
-    if constexpr (Form == OUT_BIN)
-        b_wrdout(w & 0xFFFF);
-    else if constexpr (Form == OUT_REL)
-        r_wrdout(w & 0xFFFF);
-    else
-        h_wrdout(w & 0xFFFF);
-}
-
-template <int Form>
-void fix_out(const Reloc& r) {
-    if constexpr (Form == OUT_REL) r_fixout(r);
-}
-
-// One field of an emission (see statement_formats) in an object form.
-template <char C, int Form>
+// One field of an emission (see statement_formats).
+template <char C>
 void emit_field() {
     if constexpr (C == 'o') {
-        byte_out<Form>(opcode);
+        bytout(opcode);
     } else if constexpr (C == 'p') {
-        byte_out<Form>(prebyte);
+        bytout(prebyte);
     } else if constexpr (C == 'q') {
-        byte_out<Form>(prebyte1);
+        bytout(prebyte1);
     } else if constexpr (C == 'b') {
-        fix_out<Form>(byte.reloc), byte_out<Form>(byte);
+        fixout(byte.reloc), bytout(byte);
     } else if constexpr (C == 'c') {
-        fix_out<Form>(byte1.reloc), byte_out<Form>(byte1);
+        fixout(byte1.reloc), bytout(byte1);
     } else if constexpr (C == 'w') {
-        fix_out<Form>(word.reloc), word_out<Form>(word);
+        fixout(word.reloc), wrdout(word);
     } else if constexpr (C == 'h') {
-        fix_out<Form>(high_byte_of(word.reloc)), byte_out<Form>(word >> 8);
-        fix_out<Form>(low_byte_of(word.reloc)), byte_out<Form>(word);
+        if (outflag == OUT_REL) r_fixout(high_byte_of(word.reloc));
+        bytout(word >> 8);
+        if (outflag == OUT_REL) r_fixout(low_byte_of(word.reloc));
+        bytout(word);
     } else if constexpr (C == '|') {
         brkout();
     } else if constexpr (C == 'i') {
-        for (std::uint8_t b : file_bytes) byte_out<Form>(b);
+        for (std::uint8_t b : file_bytes) bytout(b);
     } else if constexpr (C == 'd') {
         for (int i = 0; i < strptr; ++i) {
             const Field& f = string[static_cast<std::size_t>(i)];
-            fix_out<Form>(f.reloc), byte_out<Form>(f);
+            fixout(f.reloc), bytout(f);
         }
     } else if constexpr (C == 'e') {
         for (int i = 0; i < dwptr; ++i) {
             const Field& f = dwlist[static_cast<std::size_t>(i)];
-            fix_out<Form>(f.reloc), word_out<Form>(f);
+            fixout(f.reloc), wrdout(f);
         }
     }
 }
 
 // Each row's layout and emission, expanded field by field when compiled.
 template <std::size_t Row>
-void put_columns(Columns& s) {
+void put_columns(Columns& columns) {
+    Columns::Cursor s = columns.cursor();
     [&s]<std::size_t... K>(std::index_sequence<K...>) {
         (put_field<statement_formats[Row].layout[K]>(s), ...);
     }(std::make_index_sequence<statement_formats[Row].layout.size()>{});
+    columns.take(s);
 }
 
-template <std::size_t Row, int Form>
+template <std::size_t Row>
 void emit_row() {
     []<std::size_t... K>(std::index_sequence<K...>) {
-        (emit_field<statement_formats[Row].bytes[K], Form>(), ...);
+        (emit_field<statement_formats[Row].bytes[K]>(), ...);
     }(std::make_index_sequence<statement_formats[Row].bytes.size()>{});
 }
 
-// A row's code: its columns, and its emission in each object form (by
-// OUT_HEX, OUT_BIN, OUT_REL).
 struct RowCode {
     void (*columns)(Columns&);
-    std::array<void (*)(), 3> emit;
+    void (*emit)();
 };
-static_assert(OUT_HEX == 0 && OUT_BIN == 1 && OUT_REL == 2);
 
 constexpr auto row_code = []<std::size_t... R>(std::index_sequence<R...>) {
-    return std::array<RowCode, sizeof...(R)>{
-        {{put_columns<R>, {emit_row<R, OUT_HEX>, emit_row<R, OUT_BIN>, emit_row<R, OUT_REL>}}...}};
+    return std::array<RowCode, sizeof...(R)>{{{put_columns<R>, emit_row<R>}...}};
 }(std::make_index_sequence<statement_formats.size()>{});
 
 // Prints the listing line of the current statement. (Out of line: the
@@ -290,10 +277,7 @@ constexpr auto row_code = []<std::size_t... R>(std::index_sequence<R...>) {
 // Hands the statement's bytes to the object output.
 void emit() {
     int row = format_index(operand_type);
-    // Any other value of outflag writes HEX, as the dispatcher does.
-    auto form = static_cast<std::size_t>(outflag);
-    if (form > OUT_REL) form = OUT_HEX;
-    if (row >= 0) row_code[static_cast<std::size_t>(row)].emit[form]();
+    if (row >= 0) row_code[static_cast<std::size_t>(row)].emit();
 }
 
 }  // namespace
@@ -355,7 +339,7 @@ void list(std::string_view text, Stream* s) {
     if (printing) print_line(*s, error_letter(), text);
     // Pass 1 emits for the relocatable form alone, which measures its
     // segments; the other writers start anew at pass 2.
-    if (!console && (pass == 2 || outflag == OUT_REL)) emit();
+    if (!console) emit();
     if (printing && !console) {
         int row = format_index(operand_type);
         if (row >= 0 && statement_formats[static_cast<std::size_t>(row)].listed) ++line;

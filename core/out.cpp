@@ -14,6 +14,38 @@ void reset_output() {
     f1c = f2c = f3c = 0;
 }
 
+namespace {
+
+// On pass 1 the HEX and binary writers keep only their output counter:
+// they start anew on pass 2 (the relocatable writer measures its segments).
+bool counting_only() { return pass == 1 && outflag != OUT_REL; }
+
+}  // namespace
+
+void bytout(int b) {
+    if (counting_only()) {
+        opc = (opc + 1) & PC_MASK;
+        return;
+    }
+    switch (outflag) {
+    case OUT_BIN: b_bytout(b & 0xFF); break;
+    case OUT_REL: r_bytout(b & 0xFF); break;
+    default: h_bytout(b & 0xFF); break;
+    }
+}
+
+void wrdout(int w) {
+    if (counting_only()) {
+        opc = (opc + 2) & PC_MASK;
+        return;
+    }
+    switch (outflag) {
+    case OUT_BIN: b_wrdout(w & 0xFFFF); break;
+    case OUT_REL: r_wrdout(w & 0xFFFF); break;
+    default: h_wrdout(w & 0xFFFF); break;
+    }
+}
+
 void brkout() {
     switch (outflag) {
     case OUT_BIN: b_brkout(); break;

@@ -2,6 +2,7 @@
 // order for the report; the name scanner and the symbol report.
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -233,24 +234,23 @@ void dump_sym(Stream& s) {
             }
         }
         s.rjust(name, 50);
-        s.put(' ');
-        s.hex(static_cast<std::uint32_t>(sym.addr), 4);
-        s.put(' ');
-        s.hex(sym.flag, 4);
-        s.put(' ');
-        s.hex(static_cast<std::uint32_t>(sym.seg), 4);
-        s.put(' ');
-        s.hex(static_cast<std::uint32_t>(sym.val2), 4);
-        s.put(' ');
-        s.hex(static_cast<std::uint32_t>(sym.val3), 4);
-        s.put(' ');
-        s.put(disp(sym.flag));
-        s.put(dispm(sym.flag));
-        s.put(' ');
-        if (++count % 2 == 0) {
-            s.put('\n');
-            ++line;
+        // The rest of the entry put together in place: five numbers of at
+        // most 16 digits, each after a blank, four characters, a line end.
+        std::array<char, 5 * 17 + 5> row;
+        char* r = row.data();
+        for (std::uint32_t v : {static_cast<std::uint32_t>(sym.addr), sym.flag, static_cast<std::uint32_t>(sym.seg),
+                                static_cast<std::uint32_t>(sym.val2), static_cast<std::uint32_t>(sym.val3)}) {
+            *r++ = ' ';
+            r += format_hex(r, v, 4);
         }
+        *r++ = ' ';
+        *r++ = disp(sym.flag);
+        *r++ = dispm(sym.flag);
+        *r++ = ' ';
+        bool row_end = ++count % 2 == 0;
+        if (row_end) *r++ = '\n';
+        s.put(std::string_view(row.data(), static_cast<std::size_t>(r - row.data())));
+        if (row_end) ++line;
     }
     s.put('\n');
     s.put("Maximum Symbol Length is ");

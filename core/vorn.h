@@ -623,26 +623,9 @@ void do_irpc();
 // ---- Object output dispatcher and writers (out.cpp, outhex.cpp, outbin.cpp, outrel.cpp) ----
 extern int opc;
 void r_fixout(const Reloc& r);
-void h_bytout(int b);
-void h_wrdout(int w);
-void b_bytout(int b);
-void b_wrdout(int w);
-void r_bytout(int b);
-void r_wrdout(int w);
-inline void bytout(int b) {
-    switch (outflag) {
-    case OUT_BIN: b_bytout(b & 0xFF); break;
-    case OUT_REL: r_bytout(b & 0xFF); break;
-    default: h_bytout(b & 0xFF); break;
-    }
-}
-inline void wrdout(int w) {
-    switch (outflag) {
-    case OUT_BIN: b_wrdout(w & 0xFFFF); break;
-    case OUT_REL: r_wrdout(w & 0xFFFF); break;
-    default: h_wrdout(w & 0xFFFF); break;
-    }
-}
+// Every emitted byte and word passes here (the fuzz target watches them).
+void bytout(int b);
+void wrdout(int w);
 // The relocation of the next byte or word emitted (relocatable form only).
 inline void fixout(const Reloc& r) {
     if (outflag == OUT_REL) r_fixout(r);
@@ -654,15 +637,21 @@ char tflag();
 void settle_statement();  // before a statement is listed: what its fields can be linked as
 void close_object();  // after pass 2: final records, then close the file
 
+void h_bytout(int b);
+void h_wrdout(int w);
 void h_brkout();
 void h_endrcd(int kind, int addr);
 void h_preamble();
 void h_close();
 
+void b_bytout(int b);
+void b_wrdout(int w);
 void b_brkout();
 void b_endrcd();
 void b_preamble();
 
+void r_bytout(int b);
+void r_wrdout(int w);
 void r_brkout();
 void r_endrcd(int kind, Field addr);
 void r_preamble(const std::string& name);

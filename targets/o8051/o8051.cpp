@@ -173,27 +173,30 @@ bool more_operands() {
 bool operand_head() {
     value = 0;
     whitespace();
-    if (keyword("A")) {
+    // Each keyword is tried only where its first character stands.
+    int c = getUchr(0);
+    if (c == 'A' && keyword("A")) {
         cptr += 1;
         value = K_A;
         return false;
     }
-    if (keyword("C")) {
+    if (c == 'C' && keyword("C")) {
         cptr += 1;
         value = K_C;
         return false;
     }
-    if (keyword("DPTR")) {
+    if (c == 'D' && keyword("DPTR")) {
         cptr += 4;
         value = K_DPTR;
         return false;
     }
-    if (getchr(0) == '@') {
+    if (c == '@') {
         ++cptr;
         value = K_IND;
+        c = getUchr(0);
     }
     int d = getchr(1);
-    if (getUchr(0) == 'R' && d >= '0' && d <= '7' && is_sep(getchr(2))) {
+    if (c == 'R' && d >= '0' && d <= '7' && is_sep(getchr(2))) {
         cptr += 2;
         value += d - '0';
         if (!is_rn(value) && !is_ind(value)) {
@@ -202,25 +205,25 @@ bool operand_head() {
         }
         return false;
     }
-    if (getchr(0) == '#') {
+    if (c == '#') {
         ++cptr;
         value = K_IMM;
-    } else if (getchr(0) == '/') {
+    } else if (c == '/') {
         ++cptr;
         value = K_NBIT;
-    } else if (keyword("A+DPTR")) {
+    } else if (c == 'A' && keyword("A+DPTR")) {
         cptr += 6;
         value = K_ADPTR;
         return false;
-    } else if (keyword("A+PC")) {
+    } else if (c == 'A' && keyword("A+PC")) {
         cptr += 4;
         value = K_APC;
         return false;
-    } else if (keyword("AB")) {
+    } else if (c == 'A' && keyword("AB")) {
         cptr += 2;
         value = K_AB;
         return false;
-    } else if (value == K_IND && keyword("DPTR")) {
+    } else if (value == K_IND && c == 'D' && keyword("DPTR")) {
         cptr += 4;
         value = K_XDPTR;
         return false;
