@@ -146,12 +146,13 @@ int number() {
     return {MASK16};
 }
 
+// A defined name's value in the relocatable form.
 [[gnu::noinline]] Val relocatable_symbol(const Symbol& s) { return linked_symbol(s); }
 
 // The evaluator comes in two forms: with relocations (Rel, the relocatable
 // form) and without, where every value is absolute and none is kept.
 
-// The value of a name just read.
+// The value of a name just read, with its hash.
 template <bool Rel>
 Val name_value(std::string_view name, std::uint32_t hash) {
     Symbol* s = find_sym(name, hash);
@@ -611,6 +612,5 @@ void define_reloc(const std::string& name, Reloc r) {
         error |= ERR_SEGMENT;
     }
 }
-
 
 }  // namespace vorn

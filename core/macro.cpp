@@ -105,13 +105,17 @@ std::string symbol_name(std::string_view text) {
 // ---- Bodies and definitions ----
 
 // Names are short: FNV-1a hashes them in a few steps a character.
+constexpr std::uint32_t HASH_START = 2166136261u;
+constexpr std::uint32_t hash_step(std::uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+std::uint32_t hash_of(std::string_view s) {
+    std::uint32_t h = HASH_START;
+    for (unsigned char c : s) h = hash_step(h, c);
+    return h;
+}
+
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const {
-        std::uint32_t h = 2166136261u;
-        for (unsigned char c : s) h = (h ^ c) * 16777619u;
-        return h;
-    }
+    std::size_t operator()(std::string_view s) const { return hash_of(s); }
 };
 
 // A body line is a run of pieces: stored text, or the value of a slot (a
@@ -227,17 +231,9 @@ void add_line(Body& b, std::string_view line, LineOrigin origin) {
 }
 
 // The macros of this pass by name (upper case), in an open-addressing index
-// on the name's hash (FNV-1a, as NameHash).
+// on the name's hash (hash_of).
 class MacroTable {
 public:
-    static constexpr std::uint32_t HASH_START = 2166136261u;
-    static constexpr std::uint32_t hash_step(std::uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
-    static std::uint32_t hash(std::string_view key) {
-        std::uint32_t h = HASH_START;
-        for (unsigned char c : key) h = hash_step(h, c);
-        return h;
-    }
-
     bool empty() const { return entries_.empty(); }
     void clear() {
         entries_.clear();
@@ -250,7 +246,7 @@ public:
         return slots_[i] == 0 ? nullptr : &entries_[slots_[i] - 1].body;
     }
     void set(std::string key, std::shared_ptr<const Body> body) {
-        std::uint32_t h = hash(key);
+        std::uint32_t h = hash_of(key);
         if (!slots_.empty()) {
             std::size_t i = slot_of(key, h);
             if (slots_[i] != 0) {
@@ -683,12 +679,12 @@ bool call_macro(const char* name) {
     // not too long) read here at once.
     std::array<char, SYMBOL_MAX> key;
     std::size_t len = 0;
-    std::uint32_t hash = MacroTable::HASH_START;
+    std::uint32_t hash = HASH_START;
     const char* p = name;
     while (len < SYMBOL_MAX && (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) && *p != currentpc) {
         char u = upper(*p++);
         key[len++] = u;
-        hash = MacroTable::hash_step(hash, static_cast<unsigned char>(u));
+        hash = hash_step(hash, static_cast<unsigned char>(u));
     }
     const char* after = cptr;
     if (name_class[static_cast<unsigned char>(*p)] & NAME_CONT) {
@@ -696,7 +692,7 @@ bool call_macro(const char* name) {
         std::string_view n = parse_sym();
         for (std::size_t i = 0; i < n.size(); ++i) key[i] = upper(n[i]);
         len = n.size();
-        hash = MacroTable::hash(std::string_view(key.data(), len));
+        hash = hash_of(std::string_view(key.data(), len));
     } else {
         cptr = p;
     }

@@ -533,16 +533,16 @@ extern int strptr;
 extern std::array<Field, DW_MAX> dwlist;
 extern int dwptr;
 extern int error;
+extern int rflag;
+extern int opflag;
+extern std::vector<std::uint8_t> file_bytes;  // INCBIN's bytes
+extern std::string note;  // a line's own message (ASSERT), shown in verbose mode
 
 inline int check_byte(int value) {
     int v = value & 0xFFFF;
     if (v > 0xFF && v < 0xFF80) error |= ERR_BYTE;
     return v & 0xFF;
 }
-extern int rflag;
-extern int opflag;
-extern std::vector<std::uint8_t> file_bytes;  // INCBIN's bytes
-extern std::string note;  // a line's own message (ASSERT), shown in verbose mode
 
 // ---- Listing (list.cpp) ----
 extern int line, linemax, page, linenum;
