@@ -295,8 +295,12 @@ inline std::vector<Statement> parse_listing(std::string_view lst) {
             for (auto t : tok) {
                 int b = 0;
                 parse_hex_token(t, b);
-                if (words) s.bytes.push_back(b & 0xFF), s.bytes.push_back(b >> 8);
-                else s.bytes.push_back(b);
+                if (words)
+                    s.bytes.push_back(b & 0xFF), s.bytes.push_back(b >> 8);
+                else if (t.size() == 2)
+                    s.bytes.push_back(b);
+                else
+                    s.bytes.push_back(-1);  // a byte over FF, listed whole (a Z80 operand)
             }
             s.emits = true;
             s.all_bytes = words ? tok.size() < 2 : tok.size() < 4;

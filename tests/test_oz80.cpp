@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "../fuzz/invariants.h"
 
 namespace {
 
@@ -1694,7 +1695,9 @@ TEST(Z80Example, AssemblesCleanly) {
 namespace {
 
 // A byte operand over range is listed with all its digits (O); its low byte
-// is emitted. A negative byte in range is listed as its byte.
+// is emitted. A negative byte in range is listed as its byte. The fuzz
+// targets' listing reader takes a three-digit byte for what it is, also
+// where the row then reaches the source column of a DB line.
 TEST(Z80Listing, OverRangeByteKeepsItsDigits) {
     vorntest::Result r = vorntest::assemble(" LD A,1FFH\n LD (IX+2),1FFH\n IN A,(1FFH)\n LD B,-1\n", {"-l"});
     auto lines = vorntest::listing_lines(r.lst);
@@ -1704,6 +1707,9 @@ TEST(Z80Listing, OverRangeByteKeepsItsDigits) {
     EXPECT_EQ(lines[2].substr(0, 18), "O00003 0006 DB 1FF") << lines[2];
     EXPECT_EQ(lines[3].substr(0, 17), " 00004 0008 06 FF") << lines[3];
     EXPECT_EQ(vorntest::to_hex(vorntest::hex_data(r.hex)), "3E FF DD 36 02 FF DB FF 06 FF");
+    vorncheck::Image image;
+    EXPECT_EQ(vorncheck::check_hex(r.hex, &image), "");
+    EXPECT_EQ(vorncheck::check_listing_against_image(vorncheck::parse_listing(r.lst), image), "");
 }
 
 }  // namespace
