@@ -2,6 +2,7 @@
 """Before/after comparison of two builds of the assemblers.
 
 Usage: compare.py OLD_DIR NEW_DIR [--random N] [--show N] [--keep DIR]
+                  [--corpus DIR [--corpus-max N]] [--allow MEND ...]
 
 OLD_DIR and NEW_DIR hold the programs (vorn51, vornz80, vorn48, vorn85).
 Every input is assembled by both builds with each switch set below, in a
@@ -12,6 +13,9 @@ Inputs: the examples, the test fixtures, the fuzz seeds, generated benchmark
 programs, the instruction tables and source texts of the test suite (every
 string literal that holds a line end), and N random programs a processor
 built from those statements with labels, conditionals, data and errors.
+--corpus DIR adds the fuzz corpus of scripts/fuzz.sh (DIR/<target>/*, each
+input's first byte being the target's selector, dropped here): every file of
+DIR/51, DIR/z80, ... with that program (the first N of each, by name).
 Prints each difference (up to --show) and a summary; exit status 1 when any
 output differs.
 
@@ -192,7 +196,7 @@ def run_one(prog_dir, prog, source, switches):
 
 def main():
     args = sys.argv[1:]
-    opts = {"--random": 40, "--show": 20, "--keep": None}
+    opts = {"--random": 40, "--show": 20, "--keep": None, "--corpus": None, "--corpus-max": 1000000}
     allow = set()
     pos = []
     i = 0
@@ -210,7 +214,17 @@ def main():
         sys.exit(__doc__)
     old, new = (os.path.abspath(p) for p in pos)
     jobs = []
-    for name, cpu, source in inputs(int(opts["--random"])):
+    items = inputs(int(opts["--random"]))
+    if opts["--corpus"]:
+        for cpu, prog in PROGRAMS.items():
+            d = os.path.join(opts["--corpus"], prog[len("vorn"):])
+            if not os.path.isdir(d):
+                continue
+            for f in sorted(os.listdir(d))[:int(opts["--corpus-max"])]:
+                with open(os.path.join(d, f), "rb") as fh:
+                    data = fh.read()[1:]
+                items.append((f"corpus-{cpu}-{f[:12]}", cpu, ("text", data.decode("latin-1"))))
+    for name, cpu, source in items:
         for c in ([cpu] if cpu else list(PROGRAMS)):
             for sw in SWITCHES:
                 jobs.append((name, PROGRAMS[c], source, sw))
